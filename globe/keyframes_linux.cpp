@@ -13,9 +13,9 @@ struct Modifier {
 };
 
 constexpr Modifier kModifiers[] = {
-    {KEY_FN, kFunctionFlag},          {KEY_LEFTCTRL, kControlFlag}, {KEY_RIGHTCTRL, kControlFlag},
-    {KEY_LEFTSHIFT, kShiftFlag},      {KEY_RIGHTSHIFT, kShiftFlag}, {KEY_LEFTALT, kOptionFlag},
-    {KEY_RIGHTALT, kOptionFlag},      {KEY_LEFTMETA, kCommandFlag}, {KEY_RIGHTMETA, kCommandFlag},
+    {KEY_FN, kFunctionFlag},       {KEY_LEFTCTRL, kControlFlag}, {KEY_RIGHTCTRL, kControlFlag},
+    {KEY_LEFTSHIFT, kShiftFlag},   {KEY_RIGHTSHIFT, kShiftFlag}, {KEY_LEFTALT, kOptionFlag},
+    {KEY_RIGHTALT, kOptionFlag},   {KEY_LEFTMETA, kCommandFlag}, {KEY_RIGHTMETA, kCommandFlag},
     {KEY_CAPSLOCK, kCapsLockFlag},
 };
 
@@ -64,8 +64,12 @@ void keyRecord(Keyboard& keyboard, const input_event& record) {
 
 }  // namespace
 
-void setFlagsSink(FlagsHandler handler) { flagsSink = handler; }
-void setKeyDownSink(KeyDownHandler handler) { keyDownSink = handler; }
+void setFlagsSink(FlagsHandler handler) {
+  flagsSink = handler;
+}
+void setKeyDownSink(KeyDownHandler handler) {
+  keyDownSink = handler;
+}
 
 std::uint64_t modifierFlag(unsigned code) {
   int index = modifierIndex(code);

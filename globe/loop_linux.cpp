@@ -27,7 +27,7 @@ struct Watch {
 std::vector<Watch> watches;
 std::vector<TimerHandler> timerHandlers;  // by TimerId
 std::vector<int> timerFds;                // by TimerId; -1 once cancelled
-int inputEndFd = -1;  // the worker writes here when standard input ends
+int inputEndFd = -1;                      // the worker writes here when standard input ends
 bool inputEnded = false;
 
 // Reads standard input until its end and discards it. Returns true at the end or on a failure.

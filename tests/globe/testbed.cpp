@@ -52,13 +52,14 @@ bool add(UMockdevTestbed* bed, const std::string& name, const std::string& event
              "add " + name))
     return false;
   error = nullptr;
-  if (!check(umockdev_testbed_load_ioctl(bed, nodeOf(name).c_str(), (base + ".ioctl").c_str(),
-                                         &error),
-             error, "ioctl " + name))
+  if (!check(
+          umockdev_testbed_load_ioctl(bed, nodeOf(name).c_str(), (base + ".ioctl").c_str(), &error),
+          error, "ioctl " + name))
     return false;
   error = nullptr;
-  return check(umockdev_testbed_load_evemu_events(bed, nodeOf(name).c_str(), events.c_str(), &error),
-               error, "events " + events);
+  return check(
+      umockdev_testbed_load_evemu_events(bed, nodeOf(name).c_str(), events.c_str(), &error), error,
+      "events " + events);
 }
 
 bool remove(UMockdevTestbed* bed, const std::string& name) {
