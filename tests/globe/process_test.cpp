@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -158,6 +159,21 @@ TEST(GlobeWatchInputTest, EndsAtOnceWithoutInput) {
     std::string untrusted = "untrusted\nglobe -1\n", ready = "ready\nglobe -1\n";
     EXPECT_TRUE(untrusted.starts_with(result.out) || ready.starts_with(result.out)) << result.out;
   }
+}
+
+// A host that stops reading loses the lines but does not end the watcher: when its input
+// ends, the status is still 0.
+TEST(GlobeWatchInputTest, OutlivesAClosedOutput) {
+  testsupport::ProcessOptions options;
+  options.env = privateHome();
+  // With SIGPIPE at its default, as a host may start it (this test process ignores it).
+  Child child =
+      testsupport::startProcess({"/usr/bin/env", "--default-signal=PIPE", kWatch}, options);
+  ASSERT_GT(child.pid, 0);
+  close(child.out);  // the program prints its first lines after this, before its loop
+  child.out = -1;
+  expectCleanEnd(child);
+  testsupport::stopProcess(child);
 }
 
 // Besides the main thread, only the standard-input worker runs.
