@@ -106,6 +106,13 @@ void feedRecord(int device, const input_event& record) {
     if (keyDownSink) keyDownSink();
 }
 
+void holdAtOpen(int device, unsigned code) {
+  int index = modifierIndex(code);
+  if (index < 0) return;
+  keyboards[device].heldModifiers |= 1u << index;
+  lastModifiers |= kModifiers[index].flag;
+}
+
 void dropKeyboard(int device) {
   if (keyboards.erase(device) == 0) return;
   reportModifiers();

@@ -44,6 +44,20 @@ Record unplug(int device) {
   return {device, 0, 0, 0, true};
 }
 
+void feed(const std::vector<Record>& records) {
+  for (const Record& record : records) {
+    if (record.drop) {
+      globe::dropKeyboard(record.device);
+      continue;
+    }
+    input_event event{};
+    event.type = record.type;
+    event.code = record.code;
+    event.value = record.value;
+    globe::feedRecord(record.device, event);
+  }
+}
+
 struct Case {
   const char* name;
   std::vector<Record> records;
@@ -115,20 +129,18 @@ class KeyFramesTest : public testing::Test {
 TEST_F(KeyFramesTest, TranslatesRecordSequences) {
   for (const Case& test : kCases) {
     events.clear();
-    for (const Record& record : test.records) {
-      if (record.drop) {
-        globe::dropKeyboard(record.device);
-        continue;
-      }
-      input_event event{};
-      event.type = record.type;
-      event.code = record.code;
-      event.value = record.value;
-      globe::feedRecord(record.device, event);
-    }
+    feed(test.records);
     EXPECT_EQ(events, test.expected) << test.name;
     TearDown();
   }
+}
+
+// Modifiers already held when a keyboard is opened are no change; their release is.
+TEST_F(KeyFramesTest, KeysHeldAtOpenAreNoChange) {
+  globe::holdAtOpen(1, KEY_FN);
+  globe::holdAtOpen(1, KEY_A);  // not a modifier: ignored
+  feed({key(1, KEY_A, 1), sync(1), key(1, KEY_FN, 0), sync(1), key(1, KEY_B, 1), sync(1)});
+  EXPECT_EQ(events, (Events{"key", "flags 0", "key"}));
 }
 
 // Key-down events are the keyboard's keys; modifiers and buttons are not.
