@@ -176,6 +176,26 @@ TEST(GlobeWatchInputTest, OutlivesAClosedOutput) {
   testsupport::stopProcess(child);
 }
 
+// Where no worker thread can be started, the main loop reads the input and still ends at its
+// end with status 0.
+TEST(GlobeWatchInputTest, EndsWithoutAWorkerThread) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  testsupport::ProcessOptions options;
+  options.env = privateHome();
+  options.uid = 65534;
+  options.gid = 65534;
+  // The leak checker of a sanitizer build needs a thread of its own at exit.
+  options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  // One process per user, no thread more: the worker cannot start.
+  Child child = testsupport::startProcess({"/usr/bin/prlimit", "--nproc=1", kWatch}, options);
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(readLines(child, 2).size(), 2u);
+  EXPECT_TRUE(testsupport::writeInput(child, "line\n\nlast"));
+  EXPECT_EQ(testsupport::readFor(child, 500ms), "");
+  expectCleanEnd(child);
+  testsupport::stopProcess(child);
+}
+
 // Besides the main thread, only the standard-input worker runs.
 TEST(GlobeWatchInputTest, RunsOnTwoThreads) {
   testsupport::ProcessOptions options;
