@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,21 @@ const std::string kKeyboards = KEYBOARDS_DIR;
 const std::string kEvents = EVENTS_DIR;
 constexpr auto kBound = 20s;  // generous: what must happen happens long before
 
+// The private homes made by this test process, removed when it ends.
+std::vector<std::string> homes;
+
+class RemoveHomes : public testing::Environment {
+  void TearDown() override {
+    for (const std::string& home : homes) std::filesystem::remove_all(home);
+  }
+};
+testing::Environment* const removeHomes = testing::AddGlobalTestEnvironment(new RemoveHomes);
+
 // A fresh home and runtime folder, so that nothing is read from or left in the real ones.
 std::vector<std::string> privateHome() {
   std::string base = testing::TempDir() + "globe-XXXXXX";
   if (!mkdtemp(base.data())) return {};
+  homes.push_back(base);
   return {"HOME=" + base, "XDG_CONFIG_HOME=" + base + "/config", "XDG_RUNTIME_DIR=" + base,
           "XDG_CACHE_HOME=" + base + "/cache", "DBUS_SESSION_BUS_ADDRESS"};
 }

@@ -143,6 +143,8 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     if (!runStep(bed, argv[2], argv[i])) {
       if (child > 0) kill(child, SIGKILL);
+      if (child > 0) waitpid(child, nullptr, 0);
+      g_object_unref(bed);  // removes the bed's folder
       return 125;
     }
   }
