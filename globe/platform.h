@@ -21,7 +21,8 @@ using TimerHandler = void (*)();
 using TimerId = int;
 
 // Makes the process a background agent that is never activated and shows no window, Dock icon
-// or menu bar. Failures are ignored; nothing is printed.
+// or menu bar, and makes a write to an output nobody reads fail (SIGPIPE ignored) instead of
+// ending the process. Failures are ignored; nothing is printed.
 void prepareApplication();
 
 // Starts the standard-input watcher beside the main thread: it reads standard input line by
