@@ -98,6 +98,8 @@ const KeyCase kKeyCases[] = {
     {"OptionThenControl",
      {{"fn-keyboard", "option-then-control"}},
      {"fn-down", "cmd-down", "cmd-up", "fn-up"}},
+    // Records lost: the keyboard's own state (nothing held) replaces what was missed.
+    {"DroppedEventsResynchronise", {{"fn-keyboard", "dropped-events"}}, {"fn-down", "fn-up"}},
     {"TwoKeyboardsCombine",
      {{"plain-keyboard", "two-keyboards-control"}, {"fn-keyboard", "two-keyboards-fn"}},
      {"cmd-down", "chord", "cmd-up"}},
