@@ -1,5 +1,7 @@
 #include "globe/keyframes_linux.h"
 
+#include <cstddef>
+#include <iterator>
 #include <map>
 
 #include "globe/keys.h"
