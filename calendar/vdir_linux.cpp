@@ -27,8 +27,9 @@ std::optional<FolderId> folderAt(const std::string& path) {
   return FolderId{info.st_dev, info.st_ino};
 }
 
-// What a folder holds, read only as far as needed: the scan stops at the first ".ics" file, so
-// a calendar of thousands of events costs one directory read. Hidden names are left out.
+// What a folder holds, read only as far as needed: a scan for calendars stops at the first ".ics"
+// file, so a calendar of thousands of events costs one directory read. Hidden names are left
+// out.
 struct FolderContents {
   bool calendarFile = false;
   bool displayName = false;
@@ -40,7 +41,7 @@ bool isCalendarFile(std::string_view name) {
 }
 
 // Empty contents when the folder cannot be read.
-FolderContents scanFolder(const std::string& folder) {
+FolderContents scanFolder(const std::string& folder, bool stopAtCalendarFile = true) {
   FolderContents contents;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return contents;
@@ -49,7 +50,7 @@ FolderContents scanFolder(const std::string& folder) {
     if (name.front() == '.') continue;
     if (isCalendarFile(name)) {
       contents.calendarFile = true;
-      break;
+      if (stopAtCalendarFile) break;
     }
     if (name == "displayname") contents.displayName = true;
     contents.names.emplace_back(name);
@@ -124,7 +125,7 @@ std::vector<Calendar> readCalendars(const std::string& root) {
   std::vector<Calendar> calendars;
   std::optional<FolderId> rootFolder = folderAt(root);
   if (!rootFolder) return calendars;
-  for (const std::string& name : scanFolder(root).names) {
+  for (const std::string& name : scanFolder(root, false).names) {
     std::string path = root + "/" + name;
     std::optional<FolderId> folder = folderAt(path);
     if (!folder || *folder == *rootFolder) continue;
