@@ -27,6 +27,7 @@ bool ownerAuthenticationAvailable(OwnerContext* context);
 // Starts one evaluation with `context` and returns without waiting for it: the system shows its
 // own prompt with `reason` (UTF-8). Later calls `reply` exactly once, on a thread other than
 // the caller's; the caller need not run any event loop for it to come, and it may come before
-// this function returns. A refusal, a cancelled prompt or any failure of the platform
-// (including failing to start) replies with success zero. Prints nothing.
+// this function returns. A refusal, a cancelled prompt or any failure of the platform replies
+// with success zero; only when the evaluation cannot even be started does that reply come at
+// once on the caller's thread. Prints nothing.
 void evaluateOwner(OwnerContext* context, const std::string& reason, OwnerReply reply);
