@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <thread>
 
 #include "fake_owner.h"
@@ -53,10 +54,16 @@ TEST_F(UnlockTest, ReplyBeforeTheWaitIsKept) {
 }
 
 struct ReplyCase {
+  const char* name;
   long success;
   const char* error;
   int status;
 };
+
+// Stable, readable test names in CTest.
+void PrintTo(const ReplyCase& reply, std::ostream* out) {
+  *out << reply.success << (reply.error ? " with an error" : "") << " -> " << reply.status;
+}
 
 class ReplyTest : public UnlockTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -70,14 +77,16 @@ TEST_P(ReplyTest, SuccessFlagAloneDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, ReplyTest,
-    ::testing::Values(ReplyCase{1, nullptr, ownerConfirmed}, ReplyCase{2, nullptr, ownerConfirmed},
-                      ReplyCase{-1, nullptr, ownerConfirmed},
-                      ReplyCase{LONG_MAX, nullptr, ownerConfirmed},
-                      ReplyCase{LONG_MIN, nullptr, ownerConfirmed},
-                      ReplyCase{256, nullptr, ownerConfirmed},
-                      ReplyCase{1, "Authentication canceled", ownerConfirmed},
-                      ReplyCase{0, nullptr, ownerNotConfirmed},
-                      ReplyCase{0, "Authentication canceled", ownerNotConfirmed},
-                      ReplyCase{0, "", ownerNotConfirmed}));
+    ::testing::Values(ReplyCase{"One", 1, nullptr, ownerConfirmed},
+                      ReplyCase{"Two", 2, nullptr, ownerConfirmed},
+                      ReplyCase{"MinusOne", -1, nullptr, ownerConfirmed},
+                      ReplyCase{"LongMax", LONG_MAX, nullptr, ownerConfirmed},
+                      ReplyCase{"LongMin", LONG_MIN, nullptr, ownerConfirmed},
+                      ReplyCase{"LowByteZero", 256, nullptr, ownerConfirmed},
+                      ReplyCase{"OneWithError", 1, "Authentication canceled", ownerConfirmed},
+                      ReplyCase{"Zero", 0, nullptr, ownerNotConfirmed},
+                      ReplyCase{"ZeroWithError", 0, "Authentication canceled", ownerNotConfirmed},
+                      ReplyCase{"ZeroWithEmptyError", 0, "", ownerNotConfirmed}),
+    [](const ::testing::TestParamInfo<ReplyCase>& test) { return test.param.name; });
 
 }  // namespace
