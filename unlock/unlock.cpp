@@ -10,7 +10,7 @@ namespace {
 // The context of the one evaluation, kept for the life of the process.
 OwnerContext* context = nullptr;
 // Signalled once by the reply handler.
-std::optional<std::binary_semaphore> done;
+std::optional<std::counting_semaphore<>> done;
 // The outcome, written by the reply handler before it signals `done` and read by the main
 // thread only after its wait returns: the semaphore orders the two.
 bool confirmed = false;
