@@ -57,6 +57,7 @@ class UnlockProcessTest : public ::testing::Test {
       ASSERT_TRUE(placeFile(rules, rulesPath, *text));
     }
     startBus();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(startPolkitd(polkitd, address)) << "polkitd did not start";
   }
 
