@@ -124,8 +124,8 @@ TimerId scheduleRepeating(double seconds, TimerHandler handler) {
   if (fd < 0) return -1;
   double whole = std::floor(seconds);
   timespec interval{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
-  itimerspec spec{interval, interval};
-  if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+  itimerspec period{interval, interval};
+  if (timerfd_settime(fd, 0, &period, nullptr) != 0) {
     close(fd);
     return -1;
   }
