@@ -1,0 +1,261 @@
+// Reading the VEVENTs of one file into series: what libical parses, turned into instants.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "ics_linux.h"
+#include "ics_text_linux.h"
+#include "ics_time_linux.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A time property's value with the zone that its TZID names attached.
+icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent* calendar) {
+  if (icaltime_is_null_time(time) || time.is_date || icaltime_is_utc(time)) return time;
+  icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+  time.zone = tzid ? zoneForTzid(icalparameter_get_tzid(tzid), calendar) : nullptr;
+  return time;
+}
+
+icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar) {
+  icalproperty* property = icalcomponent_get_first_property(event, kind);
+  if (!property || !icalproperty_get_value(property)) return icaltime_null_time();
+  return zonedTime(property, icalvalue_get_datetimedate(icalproperty_get_value(property)),
+                   calendar);
+}
+
+long availabilityOf(icalcomponent* event) {
+  long availability = 0;
+  icalproperty* transp = icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY);
+  if (transp && icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT) availability = 1;
+  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+       p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+    const char* name = icalproperty_get_x_name(p);
+    const char* value = icalproperty_get_x(p);
+    if (!name || !value || strcasecmp(name, "X-MICROSOFT-CDO-BUSYSTATUS") != 0) continue;
+    if (strcasecmp(value, "FREE") == 0) return 1;
+    if (strcasecmp(value, "TENTATIVE") == 0) return 2;
+    if (strcasecmp(value, "BUSY") == 0) return 0;
+    if (strcasecmp(value, "OOF") == 0) return 3;
+  }
+  return availability;
+}
+
+long statusOf(icalcomponent* event) {
+  switch (icalcomponent_get_status(event)) {
+    case ICAL_STATUS_CANCELLED:
+      return 3;
+    case ICAL_STATUS_TENTATIVE:
+      return 2;
+    case ICAL_STATUS_CONFIRMED:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The length of the instances: DTEND, else DURATION, else a day for a date and nothing for a
+// time. An end before the start counts as the start.
+void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant startAt,
+                icalcomponent* calendar) {
+  icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY, calendar);
+  if (!icaltime_is_null_time(end)) {
+    if (series.allDay && end.is_date) {
+      series.lengthDays = std::max(0, wallDay(end) - wallDay(start));
+    } else if (auto endAt = instantOf(end)) {
+      series.length = std::max(milliseconds(0), *endAt - startAt);
+    }
+    return;
+  }
+  if (icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+    icaldurationtype d = icalcomponent_get_duration(event);
+    if (d.is_neg) return;
+    int wholeDays = static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
+    auto exact = std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
+                 std::chrono::seconds(d.seconds);
+    series.length = series.allDay ? exact : exact + std::chrono::days(wholeDays);
+    if (series.allDay) series.lengthDays = wholeDays;
+    return;
+  }
+  if (series.allDay) series.lengthDays = 1;
+}
+
+std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileName,
+                              const std::string& uid, size_t index) {
+  // FNV-1a over the calendar and the file: unique in the store, the same in every run.
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](std::string_view bytes) {
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  };
+  mix(calendar.calendarIdentifier);
+  mix(std::string_view("\0", 1));
+  mix(fileName);
+  char prefix[20];
+  std::snprintf(prefix, sizeof prefix, "%016llx/", static_cast<unsigned long long>(hash));
+  return prefix + (uid.empty() ? "#" + std::to_string(index) : uid);
+}
+
+// A VTIMEZONE whose rules are anything but yearly is not a real zone and could make libical
+// expand it for a very long time; such zones are dropped and their TZID looked up elsewhere.
+void dropHostileZones(icalcomponent* calendar) {
+  std::vector<icalcomponent*> hostile;
+  for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+       zone; zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+    int dates = 0;
+    bool bad = false;
+    for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+      for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+           p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY))
+        bad = bad || icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE;
+      dates += icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
+    }
+    if (bad || dates > 1000) hostile.push_back(zone);
+  }
+  for (icalcomponent* zone : hostile) {
+    icalcomponent_remove_component(calendar, zone);
+    icalcomponent_free(zone);
+  }
+}
+
+void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
+  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+       p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+    icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+    bool period = icaltime_is_null_time(value.time);
+    icaltimetype when = zonedTime(p, period ? value.period.start : value.time, calendar);
+    auto at = instantOf(when);
+    if (!at) continue;
+    IcsInstance instance{*at, *at, wallDay(when), true};
+    if (period && !icaltime_is_null_time(value.period.end)) {
+      auto end = instantOf(zonedTime(p, value.period.end, calendar));
+      instance.end = std::max(*at, end.value_or(*at));
+    } else if (period) {
+      icaldurationtype d = value.period.duration;
+      auto exact = std::chrono::seconds(static_cast<std::int64_t>(icaldurationtype_as_int(d)));
+      instance.end = *at + std::max(milliseconds(0), milliseconds(exact));
+    } else {
+      instance.fixedEnd = false;  // the walk gives it the series' length
+    }
+    series.dates.push_back(instance);
+  }
+  std::stable_sort(series.dates.begin(), series.dates.end(),
+                   [](const IcsInstance& a, const IcsInstance& b) { return a.start < b.start; });
+}
+
+void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
+  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+       p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+    icaltimetype when = zonedTime(p, icalproperty_get_exdate(p), calendar);
+    if (when.is_date != series.allDay) {
+      series.excludedDays.push_back(wallDay(when));
+    } else if (auto at = instantOf(when)) {
+      series.excluded.push_back(*at);
+    }
+  }
+  std::sort(series.excluded.begin(), series.excluded.end());
+  std::sort(series.excludedDays.begin(), series.excludedDays.end());
+}
+
+std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
+                                   icalcomponent* event, icalcomponent* calendar,
+                                   const Calendar& owner, std::string_view fileName, size_t index,
+                                   Instant from, Instant to) {
+  icaltimetype start = propertyTime(event, ICAL_DTSTART_PROPERTY, calendar);
+  auto startAt = instantOf(start);
+  if (!startAt) return std::nullopt;
+  IcsSeries series;
+  series.document = document;
+  series.allDay = start.is_date;
+  series.zone = start.is_date ? nullptr : const_cast<icaltimezone*>(start.zone);
+  readLength(series, event, start, *startAt, calendar);
+  const char* uid = icalcomponent_get_uid(event);
+  series.event.calendarItemIdentifier = validText(uid ? uid : "", 4096);
+  series.event.eventIdentifier =
+      eventIdentifierOf(owner, fileName, series.event.calendarItemIdentifier, index);
+  series.event.status = statusOf(event);
+  series.event.availability = availabilityOf(event);
+  series.event.isAllDay = series.allDay;
+  series.event.calendar = &owner;
+  if (icalproperty* summary = icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY)) {
+    const char* text = icalproperty_get_summary(summary);
+    series.event.title = validText(text ? text : "", icsTitleByteLimit);
+  }
+  series.dates.push_back({*startAt, *startAt, wallDay(start), false});
+  icaltimetype recurrenceId = propertyTime(event, ICAL_RECURRENCEID_PROPERTY, calendar);
+  if (!icaltime_is_null_time(recurrenceId)) {
+    series.recurrenceId = instantOf(recurrenceId);
+    if (!series.recurrenceId) series.recurrenceId = *startAt;
+    return series;
+  }
+  readDates(series, event, calendar);
+  readExclusions(series, event, calendar);
+  startRules(series, event, start, from, to);
+  return series;
+}
+
+std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
+  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
+  std::vector<icalcomponent*> calendars;
+  for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+       c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+    calendars.push_back(c);
+  return calendars;
+}
+
+}  // namespace
+
+std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
+                                     std::string_view fileName, Instant start, Instant end) {
+  static const bool quiet = (icalerror_set_errors_are_fatal(0), true);
+  (void)quiet;
+  auto document = std::make_shared<IcsDocument>();
+  document->root.reset(icalparser_parse_string(text.c_str()));
+  icalerror_clear_errno();
+  std::vector<IcsSeries> all;
+  if (!document->root) return all;
+  std::vector<icalcomponent*> events;
+  std::vector<icalcomponent*> owners;
+  if (icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT) {
+    events.push_back(document->root.get());
+    owners.push_back(nullptr);
+  }
+  for (icalcomponent* cal : calendarsOf(document->root.get())) {
+    dropHostileZones(cal);
+    for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+      events.push_back(e);
+      owners.push_back(cal);
+    }
+  }
+  std::map<std::string, size_t> seriesByUid;
+  for (size_t i = 0; i < events.size(); ++i) {
+    auto series = readEvent(document, events[i], owners[i], calendar, fileName, i, start, end);
+    if (!series) continue;
+    if (!series->recurrenceId && !series->event.calendarItemIdentifier.empty())
+      seriesByUid.emplace(series->event.calendarItemIdentifier, all.size());
+    all.push_back(std::move(*series));
+  }
+  // Overrides replace the instance of their series that they name; an override whose series
+  // is missing stands on its own. Both share the series' event identifier.
+  for (IcsSeries& series : all) {
+    if (!series.recurrenceId) continue;
+    auto master = seriesByUid.find(series.event.calendarItemIdentifier);
+    if (master == seriesByUid.end()) continue;
+    all[master->second].overridden.push_back(*series.recurrenceId);
+  }
+  for (IcsSeries& series : all) std::sort(series.overridden.begin(), series.overridden.end());
+  return all;
+}
+
+const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance) {
+  series.event.startDate = instance.start;
+  series.event.endDate = instance.end;
+  series.event.occurrenceDate = series.recurrenceId.value_or(instance.start);
+  return series.event;
+}
