@@ -14,9 +14,10 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 bool plausible(const icaltimetype& t) {
-  return !icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
-         t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 && t.hour < 24 &&
-         t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60;
+  bool date = !icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
+              t.month <= 12 && t.day >= 1 && t.day <= 31;
+  return date && (t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+                                t.second >= 0 && t.second <= 60));
 }
 
 std::chrono::sys_days civilDay(const icaltimetype& t) {
@@ -146,7 +147,7 @@ icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
 std::optional<Instant> localMidnight(std::int32_t day) {
   std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
   if (!date.ok()) return std::nullopt;
-  icaltimetype time = icaltime_null_date();
+  icaltimetype time = icaltime_null_time();
   time.year = static_cast<int>(date.year());
   time.month = static_cast<int>(static_cast<unsigned>(date.month()));
   time.day = static_cast<int>(static_cast<unsigned>(date.day()));
