@@ -18,7 +18,8 @@ struct EventScan {
   bool startIsDate = false;
   bool hasRule = false;
   bool ruleUnbounded = false;
-  ScanSeconds ruleUntil = -scanUnbounded;
+  ScanSeconds ruleUntil = -scanUnbounded;  // the latest UNTIL
+  ScanSeconds ruleSpan = 0;                // the longest reach of a counted rule from DTSTART
   std::optional<ScanSeconds> rdateFirst, rdateLast, rdatePeriodEnd;
   bool unknown = false;
 };
@@ -40,6 +41,7 @@ ScanSeconds daysFromCivil(ScanSeconds y, ScanSeconds m, ScanSeconds d) {
 }
 
 std::optional<ScanSeconds> digits(std::string_view text, size_t from, size_t count) {
+  if (count == 0 || count > 18) return std::nullopt;
   ScanSeconds value = 0;
   for (size_t i = from; i < from + count; ++i) {
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
@@ -104,23 +106,59 @@ std::optional<std::string_view> valueOf(std::string_view line) {
 }
 
 std::string_view nameOf(std::string_view line) {
-  return line.substr(0, std::min(line.find(';'), line.find(':')));
+  return line.substr(0, line.find_first_of(";:"));
 }
 
+// The names that the scan reads; every other line is passed over without a copy. Outside an
+// event only BEGIN matters. The first letter decides most lines without a comparison.
+bool wantedName(std::string_view name, bool inEvent) {
+  if (name.size() < 3 || name.size() > 8) return false;
+  switch (name[0] | 0x20) {
+    case 'b':
+      return equalsNoCase(name, "BEGIN");
+    case 'e':
+      return inEvent && equalsNoCase(name, "END");
+    case 'd':
+      return inEvent && (equalsNoCase(name, "DTSTART") || equalsNoCase(name, "DTEND") ||
+                         equalsNoCase(name, "DURATION"));
+    case 'r':
+      return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE"));
+    default:
+      return false;
+  }
+}
+
+// How far a rule can reach: to its UNTIL; for a counted daily or weekly rule with no limits
+// other than weekdays (every period then holds an instance), COUNT periods; else unbounded.
 void readRule(EventScan& event, std::string_view value) {
   event.hasRule = true;
+  std::optional<ScanSeconds> until, count, interval = 1, period;
+  bool limited = false;
   for (size_t at = 0; at < value.size();) {
     size_t semi = std::min(value.find(';', at), value.size());
     std::string_view part = value.substr(at, semi - at);
     at = semi + 1;
-    if (part.size() > 6 && equalsNoCase(part.substr(0, 6), "UNTIL=")) {
-      auto until = parseStamp(part.substr(6));
-      if (!until) break;
-      event.ruleUntil = std::max(event.ruleUntil, *until + day);
-      return;
-    }
+    size_t eq = part.find('=');
+    std::string_view key = part.substr(0, eq),
+                     v = part.substr(eq == part.npos ? part.size() : eq + 1);
+    if (equalsNoCase(key, "UNTIL")) until = parseStamp(v);
+    if (equalsNoCase(key, "COUNT")) count = digits(v, 0, v.size());
+    if (equalsNoCase(key, "INTERVAL")) interval = digits(v, 0, v.size());
+    if (equalsNoCase(key, "FREQ"))
+      period = equalsNoCase(v, "DAILY")    ? std::optional(day)
+               : equalsNoCase(v, "WEEKLY") ? std::optional(7 * day)
+                                           : std::nullopt;
+    if (key.size() > 2 && equalsNoCase(key.substr(0, 2), "BY") && !equalsNoCase(key, "BYDAY"))
+      limited = true;
   }
-  event.ruleUnbounded = true;
+  if (until) {
+    event.ruleUntil = std::max(event.ruleUntil, *until + day);
+  } else if (count && interval && period && !limited && *count >= 1 && *count <= 1000000 &&
+             *interval >= 1 && *interval <= 10000) {
+    event.ruleSpan = std::max(event.ruleSpan, *count * *interval * *period);
+  } else {
+    event.ruleUnbounded = true;
+  }
 }
 
 void readDates(EventScan& event, std::string_view value) {
@@ -195,7 +233,9 @@ void finishEvent(ScanBounds& bounds, const EventScan& event) {
   ScanSeconds last = std::max(start, event.rdateLast.value_or(start)) + length;
   last = std::max(last, event.rdatePeriodEnd.value_or(last));
   if (event.hasRule)
-    last = event.ruleUnbounded ? scanUnbounded : std::max(last, event.ruleUntil + length);
+    last = event.ruleUnbounded
+               ? scanUnbounded
+               : std::max({last, event.ruleUntil + length, start + event.ruleSpan + length});
   bounds.earliest = std::min(bounds.earliest, first - slack);
   bounds.latest = std::max(bounds.latest, last >= scanUnbounded ? scanUnbounded : last + slack);
 }
@@ -220,16 +260,25 @@ ScanBounds scanBounds(std::string_view text) {
   std::string joined;
   for (size_t pos = 0; pos < text.size();) {
     std::string_view line = physicalLine(text, pos);
+    bool folded = pos < text.size() && (text[pos] == ' ' || text[pos] == '\t');
+    char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
+    bool maybe = first == 'b' || (event && (first == 'e' || first == 'd' || first == 'r'));
+    size_t nameEnd = maybe ? line.find_first_of(";:") : 0;
+    bool wanted = maybe && (nameEnd == std::string_view::npos
+                                ? folded
+                                : wantedName(line.substr(0, nameEnd), event.has_value()));
     bool tooLong = false;
-    if (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
-      joined.assign(line);
+    if (folded) {
+      if (wanted) joined.assign(line);
       while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
         std::string_view more = physicalLine(text, pos).substr(1);
+        if (!wanted) continue;
         if (joined.size() + more.size() > joinedLineCap) tooLong = true;
         if (!tooLong) joined.append(more);
       }
-      line = joined;
+      if (wanted) line = joined;
     }
+    if (!wanted) continue;
     std::string_view name = nameOf(line);
     auto value = valueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");

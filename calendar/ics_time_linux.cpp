@@ -73,20 +73,21 @@ std::string windowsZoneName(const std::string& tzid) {
   return name;
 }
 
-icaltimezone* systemZone(const std::string& tzid) {
+// A zone of the system zone database by its name, or, with `windows`, by a Windows zone name.
+icaltimezone* systemZone(const std::string& tzid, bool windows) {
   // The process keeps every zone it has looked up; there are few, and libical keeps them anyway.
-  static std::map<std::string, icaltimezone*> known;
-  auto found = known.find(tzid);
+  static std::map<std::pair<std::string, bool>, icaltimezone*> known;
+  auto found = known.find({tzid, windows});
   if (found != known.end()) return found->second;
   icaltimezone* zone = nullptr;
-  if (safeZoneName(tzid)) zone = icaltimezone_get_builtin_timezone(tzid.c_str());
-  if (!zone && tzid.rfind("/freeassociation.sourceforge.net/", 0) == 0)
+  if (!windows && safeZoneName(tzid)) zone = icaltimezone_get_builtin_timezone(tzid.c_str());
+  if (!windows && !zone && tzid.rfind("/freeassociation.sourceforge.net/", 0) == 0)
     zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
-  if (!zone) {
+  if (windows) {
     std::string mapped = windowsZoneName(tzid);
     if (safeZoneName(mapped)) zone = icaltimezone_get_builtin_timezone(mapped.c_str());
   }
-  if (known.size() < 1000) known.emplace(tzid, zone);
+  if (known.size() < 1000) known.emplace(std::make_pair(tzid, windows), zone);
   return zone;
 }
 
@@ -94,10 +95,13 @@ icaltimezone* systemZone(const std::string& tzid) {
 
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
   if (!tzid || !*tzid) return nullptr;
+  // A TZID that the system zone database knows is read from it: its rules are current, and it
+  // is expanded once per process instead of once per file that carries a copy.
+  if (icaltimezone* system = systemZone(tzid, false)) return system;
   if (calendar) {
     if (icaltimezone* own = icalcomponent_get_timezone(calendar, tzid)) return own;
   }
-  return systemZone(tzid);
+  return systemZone(tzid, true);
 }
 
 std::optional<Instant> instantOf(icaltimetype time) {

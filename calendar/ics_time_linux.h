@@ -8,9 +8,9 @@
 
 #include "instant.h"
 
-// The zone that a TZID names, looked up in this order: a VTIMEZONE of `calendar` (may be null),
-// the system zone database, the Windows zone names that some mail programs write (through
-// ICU). Null when none knows it, and also for an absent TZID: such times are read in local time.
+// The zone that a TZID names, looked up in this order: the system zone database, a VTIMEZONE of
+// `calendar` (may be null), the Windows zone names that some mail programs write (through ICU).
+// Null when none knows it, and also for an absent TZID: such times are read in local time.
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar);
 
 // The instant of a wall time: a date is local midnight; a time in UTC or with a zone is
