@@ -1,0 +1,8 @@
+// unlock: asks the system to confirm the device owner; answers by exit status alone.
+#include <cstdlib>
+
+#include "unlock.h"
+
+int main() {
+  std::exit(unlockOwner());
+}

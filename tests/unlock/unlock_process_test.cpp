@@ -1,0 +1,168 @@
+// The real `unlock` program against a real polkit daemon on a private system bus. polkit
+// authorizes root without asking, so the program runs as the unprivileged user nobody.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "polkit_session.h"
+#include "process.h"
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+const std::string fixtures = UNLOCK_FIXTURES;
+const std::string actionPath = std::string(POLKIT_ACTION_DIR) + "/app.tremona.unlock.policy";
+const std::string rulesPath = "/etc/polkit-1/rules.d/10-tremona-unlock-test.rules";
+
+enum class Action { installed, absent };
+
+class UnlockProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "starting polkitd and placing its files needs root";
+    char pattern[] = "/tmp/unlock-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    // The program runs as nobody and must reach the bus socket in here.
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all |
+                                          std::filesystem::perms::group_exec |
+                                          std::filesystem::perms::others_exec);
+  }
+
+  void TearDown() override {
+    testsupport::stopProcess(polkitd);
+    testsupport::stopProcess(bus);
+    restoreFile(rules);
+    restoreFile(action);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+
+  // Puts the action in place (or takes it away) and the rules file named, if any, then starts
+  // a bus and polkitd, which reads both at its start.
+  void startPolkit(Action wanted, const std::string& rulesFile) {
+    if (wanted == Action::installed) {
+      std::optional<std::string> policy = readFile(UNLOCK_POLICY);
+      ASSERT_TRUE(policy);
+      ASSERT_TRUE(placeFile(action, actionPath, *policy));
+    } else {
+      ASSERT_TRUE(removeFile(action, actionPath));
+    }
+    if (!rulesFile.empty()) {
+      std::optional<std::string> text = readFile(fixtures + "/" + rulesFile);
+      ASSERT_TRUE(text);
+      ASSERT_TRUE(placeFile(rules, rulesPath, *text));
+    }
+    startBus();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(startPolkitd(polkitd, address)) << "polkitd did not start";
+  }
+
+  void startBus() {
+    std::optional<std::string> started =
+        startSystemBus(bus, fixtures + "/system-bus.conf", dir + "/system_bus_socket");
+    ASSERT_TRUE(started) << "dbus-daemon did not start";
+    address = *started;
+  }
+
+  // Runs the program as nobody with the bus at `busAddress`, standard input closed at once.
+  testsupport::ProcessResult runUnlock(const std::string& busAddress) {
+    testsupport::ProcessOptions options;
+    options.env = {"DBUS_SYSTEM_BUS_ADDRESS=" + busAddress};
+    options.uid = nobody;
+    options.gid = nobody;
+    return testsupport::runProcess({UNLOCK_BINARY}, "", options);
+  }
+
+  std::string dir;
+  std::string address;
+  testsupport::Child bus;
+  testsupport::Child polkitd;
+  PlacedFile action;
+  PlacedFile rules;
+};
+
+struct AnswerCase {
+  const char* name;
+  const char* rulesFile;  // empty: the action's own defaults decide
+  int status;
+};
+
+// Stable, readable test names in CTest.
+void PrintTo(const AnswerCase& answer, std::ostream* out) {
+  *out << (*answer.rulesFile ? answer.rulesFile : "no rules") << " -> " << answer.status;
+}
+
+class UnlockAnswerTest : public UnlockProcessTest,
+                         public ::testing::WithParamInterface<AnswerCase> {};
+
+// polkit's answer for the program's own process is the exit status: yes 0; no, authentication
+// with no agent to ask, and the defaults outside an active session 1. Nothing is printed.
+TEST_P(UnlockAnswerTest, PolkitAnswerBecomesExitStatus) {
+  startPolkit(Action::installed, GetParam().rulesFile);
+  if (HasFatalFailure()) return;
+  testsupport::ProcessResult result = runUnlock(address);
+  EXPECT_EQ(result.exitCode, GetParam().status);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, UnlockAnswerTest,
+                         ::testing::Values(AnswerCase{"Yes", "yes.rules", 0},
+                                           AnswerCase{"No", "no.rules", 1},
+                                           AnswerCase{"AuthSelfWithoutAgent", "auth-self.rules", 1},
+                                           AnswerCase{"DefaultsOutsideSession", "", 1}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& test) {
+                           return test.param.name;
+                         });
+
+// Standard input is never read: the answer comes while the host keeps it open.
+TEST_F(UnlockProcessTest, AnswersWithStandardInputOpen) {
+  startPolkit(Action::installed, "yes.rules");
+  if (HasFatalFailure()) return;
+  testsupport::ProcessOptions options;
+  options.env = {"DBUS_SYSTEM_BUS_ADDRESS=" + address};
+  options.uid = nobody;
+  options.gid = nobody;
+  testsupport::Child child = testsupport::startProcess({UNLOCK_BINARY}, options);
+  ASSERT_GT(child.pid, 0);
+  int status = testsupport::waitExit(child, std::chrono::minutes(1));
+  std::string out = testsupport::readFor(child, std::chrono::milliseconds(0));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(child.errText, "");
+  testsupport::stopProcess(child);
+}
+
+// With the action not installed the check is not available: 2, even where a rule would say yes.
+TEST_F(UnlockProcessTest, ActionNotInstalledIsUnavailable) {
+  startPolkit(Action::absent, "yes.rules");
+  if (HasFatalFailure()) return;
+  testsupport::ProcessResult result = runUnlock(address);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+// A system bus without polkitd on it: 2.
+TEST_F(UnlockProcessTest, NoPolkitDaemonIsUnavailable) {
+  startBus();
+  if (HasFatalFailure()) return;
+  testsupport::ProcessResult result = runUnlock(address);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+// No system bus at all (the address names a socket nobody listens on): 2.
+TEST_F(UnlockProcessTest, NoSystemBusIsUnavailable) {
+  testsupport::ProcessResult result = runUnlock("unix:path=" + dir + "/no_bus_here");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
