@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ics_linux.h"
+#include "ics_scan_linux.h"
 #include "ics_text_linux.h"
 #include "ics_time_linux.h"
 
@@ -215,7 +216,7 @@ std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& ca
   static const bool quiet = (icalerror_set_errors_are_fatal(0), true);
   (void)quiet;
   auto document = std::make_shared<IcsDocument>();
-  document->root.reset(icalparser_parse_string(text.c_str()));
+  document->root.reset(icalparser_parse_string(essentialText(text, isSystemZone).c_str()));
   icalerror_clear_errno();
   std::vector<IcsSeries> all;
   if (!document->root) return all;

@@ -95,18 +95,28 @@ std::optional<ScanSeconds> parseDuration(std::string_view v) {
   return sign * total;
 }
 
+// Where the name of a content line ends: at its first semicolon or colon (npos: neither).
+size_t nameEnd(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ';' || line[i] == ':') return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string_view nameOf(std::string_view line) {
+  return line.substr(0, nameEnd(line));
+}
+
 // The value of a content line: what follows the first colon outside double quotes.
 std::optional<std::string_view> valueOf(std::string_view line) {
+  size_t at = nameEnd(line);
+  if (at != std::string_view::npos && line[at] == ':') return line.substr(at + 1);
   bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
+  for (size_t i = at == std::string_view::npos ? line.size() : at; i < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
     if (line[i] == ':' && !quoted) return line.substr(i + 1);
   }
   return std::nullopt;
-}
-
-std::string_view nameOf(std::string_view line) {
-  return line.substr(0, line.find_first_of(";:"));
 }
 
 // The names that the scan reads; every other line is passed over without a copy. Outside an
@@ -241,7 +251,7 @@ void finishEvent(ScanBounds& bounds, const EventScan& event) {
 }
 
 // Physical line at `pos` without its line break; advances `pos` past it.
-std::string_view physicalLine(std::string_view text, size_t& pos) {
+inline std::string_view physicalLine(std::string_view text, size_t& pos) {
   size_t lf = std::min(text.find('\n', pos), text.size());
   std::string_view line = text.substr(pos, lf - pos);
   pos = lf + 1;
@@ -263,10 +273,10 @@ ScanBounds scanBounds(std::string_view text) {
     bool folded = pos < text.size() && (text[pos] == ' ' || text[pos] == '\t');
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
     bool maybe = first == 'b' || (event && (first == 'e' || first == 'd' || first == 'r'));
-    size_t nameEnd = maybe ? line.find_first_of(";:") : 0;
-    bool wanted = maybe && (nameEnd == std::string_view::npos
+    size_t nameStop = maybe ? nameEnd(line) : 0;
+    bool wanted = maybe && (nameStop == std::string_view::npos
                                 ? folded
-                                : wantedName(line.substr(0, nameEnd), event.has_value()));
+                                : wantedName(line.substr(0, nameStop), event.has_value()));
     bool tooLong = false;
     if (folded) {
       if (wanted) joined.assign(line);
@@ -301,4 +311,63 @@ ScanBounds scanBounds(std::string_view text) {
   if (event) finishEvent(bounds, *event);
   if (!bounds.hasEvents) bounds = ScanBounds{};
   return bounds;
+}
+
+namespace {
+
+bool essentialName(std::string_view name) {
+  for (const char* kept :
+       {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
+        "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
+    if (equalsNoCase(name, kept)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid)) {
+  std::string kept;
+  kept.reserve(text.size());
+  bool inEvent = false, keeping = true;
+  int nesting = 0;
+  size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
+  std::string zoneId;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t begun = pos;
+    std::string_view line = physicalLine(text, pos);
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      if (keeping) kept.append(text.substr(begun, pos - begun));
+      continue;
+    }
+    size_t stop = nameEnd(line);
+    std::string_view name = line.substr(0, stop);
+    auto value = valueOf(line);
+    bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
+    bool zone = value && equalsNoCase(*value, "VTIMEZONE");
+    if (!inEvent) {
+      keeping = true;
+      inEvent = begin && value && equalsNoCase(*value, "VEVENT");
+      nesting = 0;
+      if (begin && zone) zoneStart = kept.size(), zoneId.clear();
+      if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;
+    } else if (begin) {
+      keeping = false;
+      ++nesting;
+    } else if (end && nesting > 0) {
+      keeping = false;
+      --nesting;
+    } else if (end) {
+      keeping = true;
+      inEvent = false;
+    } else {
+      keeping = nesting == 0 && (stop == std::string_view::npos || essentialName(name));
+    }
+    if (keeping) kept.append(text.substr(begun, pos - begun));
+    if (!inEvent && end && zone && zoneStart != std::string::npos) {
+      if (!zoneId.empty() && zoneKnown(zoneId)) kept.resize(zoneStart);
+      zoneStart = std::string::npos;
+    }
+  }
+  if (!kept.empty() && kept.back() != '\n') kept += "\r\n";
+  return kept;
 }

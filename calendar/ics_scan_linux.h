@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Seconds since 1970-01-01 00:00 UTC.
@@ -23,3 +24,11 @@ struct ScanBounds {
 // UNTIL, an event without DTSTART) widens the bounds to unbounded on that side, so the result
 // is always safe to skip a file by. Never fails.
 ScanBounds scanBounds(std::string_view text);
+
+// `text` with only what the store reads from it: inside each VEVENT the lines of UID, DTSTART,
+// DTEND, DURATION, RRULE, RDATE, EXDATE, RECURRENCE-ID, SUMMARY, STATUS, TRANSP and
+// X-MICROSOFT-CDO-BUSYSTATUS (with their folded continuations); nested components such as
+// VALARM and every other event property are left out, and so is a VTIMEZONE whose TZID
+// `zoneKnown` says is known elsewhere; everything else outside events stays. Makes the full
+// parse cheaper and keeps large descriptions and attachments away from it.
+std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));

@@ -104,6 +104,10 @@ icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
   return systemZone(tzid, true);
 }
 
+bool isSystemZone(const std::string& tzid) {
+  return systemZone(tzid, false) != nullptr;
+}
+
 std::optional<Instant> instantOf(icaltimetype time) {
   if (!plausible(time)) return std::nullopt;
   if (time.is_date) return localInstant(time, true);

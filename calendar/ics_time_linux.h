@@ -13,6 +13,9 @@
 // Null when none knows it, and also for an absent TZID: such times are read in local time.
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar);
 
+// Whether the system zone database knows a zone by this name (not a Windows name).
+bool isSystemZone(const std::string& tzid);
+
 // The instant of a wall time: a date is local midnight; a time in UTC or with a zone is
 // converted; a floating time is local time. None for a time that is null or out of range.
 std::optional<Instant> instantOf(icaltimetype time);

@@ -43,12 +43,18 @@ bool isEventFileName(const char* name) {
   return n.size() > 4 && n.front() != '.' && n.substr(n.size() - 4) == ".ics";
 }
 
-std::vector<std::string> eventFileNames(const std::string& folder) {
-  std::vector<std::string> names;
+struct FileName {
+  std::string name;
+  bool regular = false;  // the directory entry says: a regular file
+  bool operator<(const FileName& other) const { return name < other.name; }
+};
+
+std::vector<FileName> eventFileNames(const std::string& folder) {
+  std::vector<FileName> names;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return names;
   while (dirent* entry = readdir(dir)) {
-    if (isEventFileName(entry->d_name)) names.emplace_back(entry->d_name);
+    if (isEventFileName(entry->d_name)) names.push_back({entry->d_name, entry->d_type == DT_REG});
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
@@ -56,25 +62,27 @@ std::vector<std::string> eventFileNames(const std::string& folder) {
 }
 
 // The whole content of a regular file of at most icsFileSizeLimit bytes; false otherwise.
-// O_NONBLOCK keeps a FIFO named like an event file from blocking the open.
-bool readEventFile(const std::string& path, std::string& text) {
+// O_NONBLOCK keeps a FIFO named like an event file from blocking the open. `checked` says
+// that the directory entry already showed a regular file, which saves asking again.
+bool readEventFile(const std::string& path, bool checked, std::string& text) {
+  static char chunk[65536];
   text.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= icsFileSizeLimit;
-  if (ok) text.resize(static_cast<size_t>(info.st_size) + 1);
-  size_t used = 0;
+  bool ok = checked || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
   while (ok) {
-    if (used == text.size()) text.resize(std::min<size_t>(text.size() * 2, icsFileSizeLimit + 1));
-    ssize_t n = read(fd, text.data() + used, text.size() - used);
+    ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
-    ok = used <= static_cast<size_t>(icsFileSizeLimit);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(chunk, static_cast<size_t>(n));
+    ok = text.size() <= static_cast<size_t>(icsFileSizeLimit);
   }
   close(fd);
-  text.resize(ok ? used : 0);
+  if (!ok) text.clear();
   return ok;
 }
 
@@ -89,12 +97,12 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end,
   std::vector<Candidate> candidates;
   std::string text;
   for (size_t f = 0; f < folders.size(); ++f) {
-    std::vector<std::string> names = eventFileNames(folders[f].path);
+    std::vector<FileName> names = eventFileNames(folders[f].path);
     for (size_t n = 0; n < names.size(); ++n) {
-      if (!readEventFile(pathOf(folders[f], names[n]), text)) continue;
+      if (!readEventFile(pathOf(folders[f], names[n].name), names[n].regular, text)) continue;
       ScanBounds bounds = scanBounds(text);
       if (!bounds.hasEvents || bounds.latest < from || bounds.earliest >= to) continue;
-      Candidate candidate{f, n, std::move(names[n]), bounds.earliest, {}};
+      Candidate candidate{f, n, std::move(names[n].name), bounds.earliest, {}};
       if (text.size() <= keptTextLimit) candidate.text = text;
       candidates.push_back(std::move(candidate));
     }
@@ -121,7 +129,8 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
              candidates[nextFile].earliest)) {
       Candidate& file = candidates[nextFile++];
       const CalendarFolder& folder = folders[file.folder];
-      if (file.text.empty() && !readEventFile(pathOf(folder, file.name), file.text)) continue;
+      if (file.text.empty() && !readEventFile(pathOf(folder, file.name), false, file.text))
+        continue;
       for (IcsSeries& read : readIcsSeries(file.text, *folder.calendar, file.name, start, end)) {
         series.push_back(std::move(read));
         if (auto first = nextOccurrence(series.back(), start, end))

@@ -57,6 +57,26 @@ TEST_F(IcsSeriesTest, TimeZones) {
   }
 }
 
+// A VTIMEZONE of the file defines a TZID that the system does not know; for a TZID that the
+// system knows, its own current rules count, whatever copy the file carries.
+TEST_F(IcsSeriesTest, FileZonesForUnknownNames) {
+  auto zone = [](const char* tzid, const char* offset) {
+    return std::string("BEGIN:VTIMEZONE\r\nTZID:") + tzid +
+           "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" + offset +
+           "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  };
+  std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zone("Office Time", "+0300") +
+      zone("Europe/Berlin", "+0500") +
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Office Time:20240115T100000\r\n"
+      "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\n"
+      "DTSTART;TZID=Europe/Berlin:20240115T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  auto found = occurrences(text, "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].substr(found[0].find("| ") + 2, 20), "2024-01-15T07:00:00Z");
+  EXPECT_EQ(found[1].substr(found[1].find("| ") + 2, 20), "2024-01-15T09:00:00Z");
+}
+
 // The end: DTEND, else DURATION, else a day for a date and the start for a time; an end before
 // the start is the start.
 TEST_F(IcsSeriesTest, Ends) {
