@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "ical_linux.h"
 #include "ics_linux.h"
 #include "ics_scan_linux.h"
 #include "ics_text_linux.h"
@@ -17,27 +18,29 @@ using std::chrono::milliseconds;
 
 // A time property's value with the zone that its TZID names attached.
 icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent* calendar) {
-  if (icaltime_is_null_time(time) || time.is_date || icaltime_is_utc(time)) return time;
-  icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-  time.zone = tzid ? zoneForTzid(icalparameter_get_tzid(tzid), calendar) : nullptr;
+  if (ical().icaltime_is_null_time(time) || time.is_date || ical().icaltime_is_utc(time))
+    return time;
+  icalparameter* tzid = ical().icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+  time.zone = tzid ? zoneForTzid(ical().icalparameter_get_tzid(tzid), calendar) : nullptr;
   return time;
 }
 
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar) {
-  icalproperty* property = icalcomponent_get_first_property(event, kind);
-  if (!property || !icalproperty_get_value(property)) return icaltime_null_time();
-  return zonedTime(property, icalvalue_get_datetimedate(icalproperty_get_value(property)),
+  icalproperty* property = ical().icalcomponent_get_first_property(event, kind);
+  if (!property || !ical().icalproperty_get_value(property)) return ical().icaltime_null_time();
+  return zonedTime(property,
+                   ical().icalvalue_get_datetimedate(ical().icalproperty_get_value(property)),
                    calendar);
 }
 
 long availabilityOf(icalcomponent* event) {
   long availability = 0;
-  icalproperty* transp = icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY);
-  if (transp && icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT) availability = 1;
-  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
-       p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
-    const char* name = icalproperty_get_x_name(p);
-    const char* value = icalproperty_get_x(p);
+  icalproperty* transp = ical().icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY);
+  if (transp && ical().icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT) availability = 1;
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+    const char* name = ical().icalproperty_get_x_name(p);
+    const char* value = ical().icalproperty_get_x(p);
     if (!name || !value || strcasecmp(name, "X-MICROSOFT-CDO-BUSYSTATUS") != 0) continue;
     if (strcasecmp(value, "FREE") == 0) return 1;
     if (strcasecmp(value, "TENTATIVE") == 0) return 2;
@@ -48,7 +51,7 @@ long availabilityOf(icalcomponent* event) {
 }
 
 long statusOf(icalcomponent* event) {
-  switch (icalcomponent_get_status(event)) {
+  switch (ical().icalcomponent_get_status(event)) {
     case ICAL_STATUS_CANCELLED:
       return 3;
     case ICAL_STATUS_TENTATIVE:
@@ -65,7 +68,7 @@ long statusOf(icalcomponent* event) {
 void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant startAt,
                 icalcomponent* calendar) {
   icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY, calendar);
-  if (!icaltime_is_null_time(end)) {
+  if (!ical().icaltime_is_null_time(end)) {
     if (series.allDay && end.is_date) {
       series.lengthDays = std::max(0, wallDay(end) - wallDay(start));
     } else if (auto endAt = instantOf(end)) {
@@ -73,8 +76,8 @@ void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
     }
     return;
   }
-  if (icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
-    icaldurationtype d = icalcomponent_get_duration(event);
+  if (ical().icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+    icaldurationtype d = ical().icalcomponent_get_duration(event);
     if (d.is_neg) return;
     int wholeDays = static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
     auto exact = std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
@@ -105,40 +108,42 @@ std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileNam
 // expand it for a very long time; such zones are dropped and their TZID looked up elsewhere.
 void dropHostileZones(icalcomponent* calendar) {
   std::vector<icalcomponent*> hostile;
-  for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-       zone; zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+  for (icalcomponent* zone =
+           ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+       zone; zone = ical().icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
     int dates = 0;
     bool bad = false;
-    for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
-         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
-      for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
-           p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY))
-        bad = bad || icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE;
-      dates += icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
+    for (icalcomponent* part = ical().icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
+         part; part = ical().icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+      for (icalproperty* p = ical().icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+           p = ical().icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY))
+        bad = bad || ical().icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE;
+      dates += ical().icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
     }
     if (bad || dates > 1000) hostile.push_back(zone);
   }
   for (icalcomponent* zone : hostile) {
-    icalcomponent_remove_component(calendar, zone);
-    icalcomponent_free(zone);
+    ical().icalcomponent_remove_component(calendar, zone);
+    ical().icalcomponent_free(zone);
   }
 }
 
 void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
-  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
-       p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
-    icaldatetimeperiodtype value = icalproperty_get_rdate(p);
-    bool period = icaltime_is_null_time(value.time);
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+    icaldatetimeperiodtype value = ical().icalproperty_get_rdate(p);
+    bool period = ical().icaltime_is_null_time(value.time);
     icaltimetype when = zonedTime(p, period ? value.period.start : value.time, calendar);
     auto at = instantOf(when);
     if (!at) continue;
     IcsInstance instance{*at, *at, wallDay(when), true};
-    if (period && !icaltime_is_null_time(value.period.end)) {
+    if (period && !ical().icaltime_is_null_time(value.period.end)) {
       auto end = instantOf(zonedTime(p, value.period.end, calendar));
       instance.end = std::max(*at, end.value_or(*at));
     } else if (period) {
       icaldurationtype d = value.period.duration;
-      auto exact = std::chrono::seconds(static_cast<std::int64_t>(icaldurationtype_as_int(d)));
+      auto exact =
+          std::chrono::seconds(static_cast<std::int64_t>(ical().icaldurationtype_as_int(d)));
       instance.end = *at + std::max(milliseconds(0), milliseconds(exact));
     } else {
       instance.fixedEnd = false;  // the walk gives it the series' length
@@ -150,9 +155,9 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
 }
 
 void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
-  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-       p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-    icaltimetype when = zonedTime(p, icalproperty_get_exdate(p), calendar);
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+    icaltimetype when = zonedTime(p, ical().icalproperty_get_exdate(p), calendar);
     if (when.is_date != series.allDay) {
       series.excludedDays.push_back(wallDay(when));
     } else if (auto at = instantOf(when)) {
@@ -175,7 +180,7 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   series.allDay = start.is_date;
   series.zone = start.is_date ? nullptr : const_cast<icaltimezone*>(start.zone);
   readLength(series, event, start, *startAt, calendar);
-  const char* uid = icalcomponent_get_uid(event);
+  const char* uid = ical().icalcomponent_get_uid(event);
   series.event.calendarItemIdentifier = validText(uid ? uid : "", 4096);
   series.event.eventIdentifier =
       eventIdentifierOf(owner, fileName, series.event.calendarItemIdentifier, index);
@@ -183,13 +188,14 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   series.event.availability = availabilityOf(event);
   series.event.isAllDay = series.allDay;
   series.event.calendar = &owner;
-  if (icalproperty* summary = icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY)) {
-    const char* text = icalproperty_get_summary(summary);
+  if (icalproperty* summary =
+          ical().icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY)) {
+    const char* text = ical().icalproperty_get_summary(summary);
     series.event.title = validText(text ? text : "", icsTitleByteLimit);
   }
   series.dates.push_back({*startAt, *startAt, wallDay(start), false});
   icaltimetype recurrenceId = propertyTime(event, ICAL_RECURRENCEID_PROPERTY, calendar);
-  if (!icaltime_is_null_time(recurrenceId)) {
+  if (!ical().icaltime_is_null_time(recurrenceId)) {
     series.recurrenceId = instantOf(recurrenceId);
     if (!series.recurrenceId) series.recurrenceId = *startAt;
     return series;
@@ -201,10 +207,10 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
 }
 
 std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
-  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
+  if (ical().icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
   std::vector<icalcomponent*> calendars;
-  for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
-       c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+  for (icalcomponent* c = ical().icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+       c; c = ical().icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
     calendars.push_back(c);
   return calendars;
 }
@@ -213,23 +219,22 @@ std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
 
 std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
                                      std::string_view fileName, Instant start, Instant end) {
-  static const bool quiet = (icalerror_set_errors_are_fatal(0), true);
-  (void)quiet;
-  auto document = std::make_shared<IcsDocument>();
-  document->root.reset(icalparser_parse_string(essentialText(text, isSystemZone).c_str()));
-  icalerror_clear_errno();
   std::vector<IcsSeries> all;
+  if (!loadIcal()) return all;
+  auto document = std::make_shared<IcsDocument>();
+  document->root.reset(ical().icalparser_parse_string(essentialText(text, isSystemZone).c_str()));
+  ical().icalerror_clear_errno();
   if (!document->root) return all;
   std::vector<icalcomponent*> events;
   std::vector<icalcomponent*> owners;
-  if (icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT) {
+  if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT) {
     events.push_back(document->root.get());
     owners.push_back(nullptr);
   }
   for (icalcomponent* cal : calendarsOf(document->root.get())) {
     dropHostileZones(cal);
-    for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
-         e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+    for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+         e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
       events.push_back(e);
       owners.push_back(cal);
     }
@@ -252,6 +257,14 @@ std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& ca
   }
   for (IcsSeries& series : all) std::sort(series.overridden.begin(), series.overridden.end());
   return all;
+}
+
+void freeComponent(icalcomponent* component) {
+  ical().icalcomponent_free(component);
+}
+
+void freeIterator(icalrecur_iterator* iterator) {
+  ical().icalrecur_iterator_free(iterator);
 }
 
 const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance) {

@@ -19,9 +19,13 @@ inline constexpr std::chrono::milliseconds icsFileWorkLimit{1000};  // expanding
 inline constexpr std::int64_t icsSeriesStepLimit = 100000;          // instances walked per event
 inline constexpr size_t icsTitleByteLimit = 65536;                  // SUMMARY bytes handed on
 
+// Deleters for what libical gives.
+void freeComponent(icalcomponent* component);
+void freeIterator(icalrecur_iterator* iterator);
+
 // The parsed file, kept alive as long as any of its events is walked (rules refer to its zones).
 struct IcsDocument {
-  std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root{nullptr, icalcomponent_free};
+  std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root{nullptr, freeComponent};
   std::chrono::nanoseconds spent{0};  // time spent expanding its rules so far
 };
 
@@ -35,8 +39,8 @@ struct IcsInstance {
 
 // One recurrence rule being walked.
 struct IcsRule {
-  std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator{
-      nullptr, icalrecur_iterator_free};
+  std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator{nullptr,
+                                                                              freeIterator};
   std::optional<IcsInstance> pending;
 };
 

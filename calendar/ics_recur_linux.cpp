@@ -3,6 +3,7 @@
 // before it is asked for, so a series costs what the caller takes of it.
 #include <algorithm>
 
+#include "ical_linux.h"
 #include "ics_linux.h"
 #include "ics_time_linux.h"
 
@@ -55,7 +56,7 @@ bool overBudget(const IcsSeries& series) {
 void fill(IcsSeries& series, IcsRule& rule) {
   if (rule.pending || !rule.iterator || overBudget(series)) return;
   Clock::time_point begun = Clock::now();
-  icaltimetype next = icalrecur_iterator_next(rule.iterator.get());
+  icaltimetype next = ical().icalrecur_iterator_next(rule.iterator.get());
   series.document->spent += Clock::now() - begun;
   auto at = instantOf(next);
   if (!at) {
@@ -114,25 +115,25 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
                 Instant to) {
   Instant stop = to + days(2);
   Instant skipTo = from - series.length - days(series.lengthDays) - days(2);
-  for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
-       p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
     if (series.document->spent > icsFileWorkLimit) return;
-    icalrecurrencetype rule = icalproperty_get_rrule(p);
+    icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
     if (!walkable(rule)) continue;
     // Instances after the range are never needed; an UNTIL near it keeps libical's search short.
     auto until = instantOf(rule.until);
-    if (icaltime_is_null_time(rule.until) || !until || *until > stop)
+    if (ical().icaltime_is_null_time(rule.until) || !until || *until > stop)
       rule.until = likeStart(wallTimeOf(stop, series.zone), start);
     Clock::time_point begun = Clock::now();
     IcsRule walk;
-    walk.iterator.reset(icalrecur_iterator_new(rule, start));
+    walk.iterator.reset(ical().icalrecur_iterator_new(rule, start));
     auto startAt = instantOf(start);
     if (walk.iterator && rule.count == 0 && startAt && skipTo > *startAt &&
-        !icalrecur_iterator_set_start(walk.iterator.get(),
-                                      likeStart(wallTimeOf(skipTo, series.zone), start)))
+        !ical().icalrecur_iterator_set_start(walk.iterator.get(),
+                                             likeStart(wallTimeOf(skipTo, series.zone), start)))
       walk.iterator.reset();
     series.document->spent += Clock::now() - begun;
-    icalerror_clear_errno();
+    ical().icalerror_clear_errno();
     if (walk.iterator) series.rules.push_back(std::move(walk));
   }
 }

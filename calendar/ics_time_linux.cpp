@@ -1,6 +1,6 @@
 #include "ics_time_linux.h"
 
-#include <unicode/ucal.h>
+#include "ical_linux.h"
 
 #include <ctime>
 #include <map>
@@ -14,7 +14,7 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 bool plausible(const icaltimetype& t) {
-  bool date = !icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
+  bool date = !ical().icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
               t.month <= 12 && t.day >= 1 && t.day <= 31;
   return date && (t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
                                 t.second >= 0 && t.second <= 60));
@@ -65,8 +65,9 @@ std::string windowsZoneName(const std::string& tzid) {
     windows[i] = c;
   }
   UErrorCode status = U_ZERO_ERROR;
-  int32_t length = ucal_getTimeZoneIDForWindowsID(windows, static_cast<int32_t>(tzid.size()),
-                                                  nullptr, system, 128, &status);
+  if (!ical().windowsZone) return {};
+  int32_t length =
+      ical().windowsZone(windows, static_cast<int32_t>(tzid.size()), nullptr, system, 128, &status);
   if (U_FAILURE(status) || length <= 0 || length >= 128) return {};
   std::string name;
   for (int32_t i = 0; i < length; ++i) name += static_cast<char>(system[i] & 0x7F);
@@ -80,12 +81,12 @@ icaltimezone* systemZone(const std::string& tzid, bool windows) {
   auto found = known.find({tzid, windows});
   if (found != known.end()) return found->second;
   icaltimezone* zone = nullptr;
-  if (!windows && safeZoneName(tzid)) zone = icaltimezone_get_builtin_timezone(tzid.c_str());
+  if (!windows && safeZoneName(tzid)) zone = ical().icaltimezone_get_builtin_timezone(tzid.c_str());
   if (!windows && !zone && tzid.rfind("/freeassociation.sourceforge.net/", 0) == 0)
-    zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
+    zone = ical().icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
   if (windows) {
     std::string mapped = windowsZoneName(tzid);
-    if (safeZoneName(mapped)) zone = icaltimezone_get_builtin_timezone(mapped.c_str());
+    if (safeZoneName(mapped)) zone = ical().icaltimezone_get_builtin_timezone(mapped.c_str());
   }
   if (known.size() < 1000) known.emplace(std::make_pair(tzid, windows), zone);
   return zone;
@@ -99,7 +100,7 @@ icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
   // is expanded once per process instead of once per file that carries a copy.
   if (icaltimezone* system = systemZone(tzid, false)) return system;
   if (calendar) {
-    if (icaltimezone* own = icalcomponent_get_timezone(calendar, tzid)) return own;
+    if (icaltimezone* own = ical().icalcomponent_get_timezone(calendar, tzid)) return own;
   }
   return systemZone(tzid, true);
 }
@@ -111,9 +112,10 @@ bool isSystemZone(const std::string& tzid) {
 std::optional<Instant> instantOf(icaltimetype time) {
   if (!plausible(time)) return std::nullopt;
   if (time.is_date) return localInstant(time, true);
-  if (icaltime_is_utc(time)) return utcInstant(time);
+  if (ical().icaltime_is_utc(time)) return utcInstant(time);
   if (time.zone) {
-    icaltimetype utc = icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
+    icaltimetype utc =
+        ical().icaltime_convert_to_zone(time, ical().icaltimezone_get_utc_timezone());
     if (!plausible(utc)) return std::nullopt;
     return utcInstant(utc);
   }
@@ -130,19 +132,19 @@ icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
   auto day = std::chrono::floor<days>(whole);
   std::chrono::year_month_day date(day);
   std::chrono::hh_mm_ss clock(whole - day);
-  icaltimetype utc = icaltime_null_time();
+  icaltimetype utc = ical().icaltime_null_time();
   utc.year = static_cast<int>(date.year());
   utc.month = static_cast<int>(static_cast<unsigned>(date.month()));
   utc.day = static_cast<int>(static_cast<unsigned>(date.day()));
   utc.hour = static_cast<int>(clock.hours().count());
   utc.minute = static_cast<int>(clock.minutes().count());
   utc.second = static_cast<int>(clock.seconds().count());
-  utc.zone = icaltimezone_get_utc_timezone();
-  if (zone) return icaltime_convert_to_zone(utc, zone);
+  utc.zone = ical().icaltimezone_get_utc_timezone();
+  if (zone) return ical().icaltime_convert_to_zone(utc, zone);
   std::time_t when = std::chrono::system_clock::to_time_t(whole);
   std::tm fields{};
   if (!localtime_r(&when, &fields)) return utc;
-  icaltimetype local = icaltime_null_time();
+  icaltimetype local = ical().icaltime_null_time();
   local.year = fields.tm_year + 1900;
   local.month = fields.tm_mon + 1;
   local.day = fields.tm_mday;
@@ -155,7 +157,7 @@ icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
 std::optional<Instant> localMidnight(std::int32_t day) {
   std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
   if (!date.ok()) return std::nullopt;
-  icaltimetype time = icaltime_null_time();
+  icaltimetype time = ical().icaltime_null_time();
   time.year = static_cast<int>(date.year());
   time.month = static_cast<int>(static_cast<unsigned>(date.month()));
   time.day = static_cast<int>(static_cast<unsigned>(date.day()));
