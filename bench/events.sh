@@ -4,7 +4,7 @@
 # with a floor measured in the same run: reading every file of the store once (read_floor.c)
 # for the event requests, starting /bin/true for "status". Medians of RUNS runs, wall time and
 # processor time (user and system); the targets are week <= 2x, year <= 4x, status <= 3x.
-#   bench/events.sh [BUILD_DIR] [RUNS]
+#   bench/events.sh [BUILD_DIR] [RUNS]      (needs python3 and a C compiler; not part of ctest)
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/default}

@@ -83,4 +83,26 @@ TEST(IcsScanTest, TruncatedEvent) {
   EXPECT_EQ(bounds.earliest, -scanUnbounded);
 }
 
+bool knownZone(const std::string& tzid) {
+  return tzid == "Europe/Berlin";
+}
+
+// What libical gets: event lines the store reads (folded ones whole), zones it cannot find
+// elsewhere, everything outside events; not descriptions, alarms or zones it knows.
+TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
+  std::string text =
+      "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nDESCRIPTION:long\r\n text\r\nSUMMARY:Fol\r\n ded\r\n"
+      "BEGIN:VALARM\r\nTRIGGER:-PT5M\r\nSUMMARY:alarm\r\nEND:VALARM\r\n"
+      "dtstart;TZID=Office:20240101T100000\r\nX-OTHER:1\r\nEND:VEVENT\r\nEND:VCALENDAR";
+  std::string expected =
+      "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Fol\r\n ded\r\n"
+      "dtstart;TZID=Office:20240101T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  EXPECT_EQ(essentialText(text, knownZone), expected);
+}
+
 }  // namespace
