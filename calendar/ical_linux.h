@@ -9,26 +9,47 @@
 #include <cstdint>
 
 // The libical functions that the store calls, as pointers with their own signatures.
-#define ICAL_FUNCTIONS(X)                                                                          \
-  X(icalcomponent_count_properties)                                                                \
-  X(icalcomponent_free)                                                                            \
-  X(icalcomponent_get_duration) X(icalcomponent_get_first_component) X(                            \
-      icalcomponent_get_first_property) X(icalcomponent_get_next_component)                        \
-      X(icalcomponent_get_next_property) X(icalcomponent_get_status) X(icalcomponent_get_timezone) \
-          X(icalcomponent_get_uid) X(icalcomponent_isa) X(icalcomponent_remove_component) X(       \
-              icaldurationtype_as_int) X(icalerror_clear_errno) X(icalerror_set_errors_are_fatal)  \
-              X(icalparameter_get_tzid) X(icalparser_parse_string) X(icalproperty_get_exdate) X(   \
-                  icalproperty_get_first_parameter) X(icalproperty_get_rdate)                      \
-                  X(icalproperty_get_rrule) X(icalproperty_get_summary) X(icalproperty_get_transp) \
-                      X(icalproperty_get_value) X(icalproperty_get_x) X(icalproperty_get_x_name)   \
-                          X(icalrecur_iterator_free) X(icalrecur_iterator_new)                     \
-                              X(icalrecur_iterator_next) X(icalrecur_iterator_set_start)           \
-                                  X(icaltime_convert_to_zone) X(icaltime_is_null_time)             \
-                                      X(icaltime_is_utc) X(icaltime_null_time)                     \
-                                          X(icaltimezone_get_builtin_timezone)                     \
-                                              X(icaltimezone_get_builtin_timezone_from_tzid)       \
-                                                  X(icaltimezone_get_utc_timezone)                 \
-                                                      X(icalvalue_get_datetimedate)
+// clang-format off
+#define ICAL_FUNCTIONS(X) \
+  X(icalcomponent_count_properties) \
+  X(icalcomponent_free) \
+  X(icalcomponent_get_duration) \
+  X(icalcomponent_get_first_component) \
+  X(icalcomponent_get_first_property) \
+  X(icalcomponent_get_next_component) \
+  X(icalcomponent_get_next_property) \
+  X(icalcomponent_get_status) \
+  X(icalcomponent_get_timezone) \
+  X(icalcomponent_get_uid) \
+  X(icalcomponent_isa) \
+  X(icalcomponent_remove_component) \
+  X(icaldurationtype_as_int) \
+  X(icalerror_clear_errno) \
+  X(icalerror_set_errors_are_fatal) \
+  X(icalparameter_get_tzid) \
+  X(icalparser_parse_string) \
+  X(icalproperty_get_exdate) \
+  X(icalproperty_get_first_parameter) \
+  X(icalproperty_get_rdate) \
+  X(icalproperty_get_rrule) \
+  X(icalproperty_get_summary) \
+  X(icalproperty_get_transp) \
+  X(icalproperty_get_value) \
+  X(icalproperty_get_x) \
+  X(icalproperty_get_x_name) \
+  X(icalrecur_iterator_free) \
+  X(icalrecur_iterator_new) \
+  X(icalrecur_iterator_next) \
+  X(icalrecur_iterator_set_start) \
+  X(icaltime_convert_to_zone) \
+  X(icaltime_is_null_time) \
+  X(icaltime_is_utc) \
+  X(icaltime_null_time) \
+  X(icaltimezone_get_builtin_timezone) \
+  X(icaltimezone_get_builtin_timezone_from_tzid) \
+  X(icaltimezone_get_utc_timezone) \
+  X(icalvalue_get_datetimedate)
+// clang-format on
 
 struct IcalLibrary {
 #define ICAL_POINTER(name) decltype(&::name) name = nullptr;
