@@ -1,0 +1,140 @@
+// The vdir layout: root/<calendar>/*.ics or root/<account>/<calendar>/*.ics, with an optional
+// "displayname" file in a calendar or account folder. The tree is only read, never written.
+#include "vdir_linux.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// A folder as the file system knows it, so that a link back to it is recognised.
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+// The folder at `path`, following links; none when it is not a folder or cannot be looked at.
+std::optional<FolderId> folderAt(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
+}
+
+// The names in a folder that are not hidden; empty when it cannot be read.
+std::vector<std::string> visibleNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  return names;
+}
+
+bool isCalendarFile(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".ics") == 0;
+}
+
+// The first line of a folder's "displayname" file, without its line ending; none when the file
+// is missing, not a regular file, unreadable or its first line is empty.
+std::optional<std::string> displayName(const std::string& folder) {
+  std::string path = folder + "/displayname";
+  // Non-blocking, so a FIFO in place of the file cannot stall the listing.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::string text;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    char buffer[4096];
+    // A title is cut to a few dozen characters later; 64 KiB is more than any line needs.
+    while (text.size() < 65536 && text.find('\n') == std::string::npos) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  text = text.substr(0, text.find('\n'));
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+bool holdsCalendarFile(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), isCalendarFile);
+}
+
+bool holdsDisplayName(const std::vector<std::string>& names) {
+  return std::find(names.begin(), names.end(), "displayname") != names.end();
+}
+
+// The calendar folders directly inside `account`, skipping links back to `ancestors`.
+std::vector<std::string> calendarFoldersIn(const std::string& account,
+                                           const std::vector<FolderId>& ancestors) {
+  std::vector<std::string> found;
+  for (const std::string& name : visibleNames(account)) {
+    std::string path = account + "/" + name;
+    std::optional<FolderId> folder = folderAt(path);
+    if (!folder || std::find(ancestors.begin(), ancestors.end(), *folder) != ancestors.end())
+      continue;
+    std::vector<std::string> inside = visibleNames(path);
+    if (holdsCalendarFile(inside) || holdsDisplayName(inside)) found.push_back(name);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string calendarStoreRoot() {
+  // The XDG base-directory rule: a relative XDG_DATA_HOME is invalid and ignored.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/calendars";
+  const char* home = std::getenv("HOME");
+  std::string base = home && home[0] ? home : "";
+  if (base.empty()) {
+    if (const passwd* user = getpwuid(getuid())) base = user->pw_dir;
+  }
+  return base + "/.local/share/calendars";
+}
+
+std::string calendarFolder(const std::string& root, const std::string& calendarIdentifier) {
+  return root + "/" + calendarIdentifier;
+}
+
+std::vector<Calendar> readCalendars(const std::string& root) {
+  std::vector<Calendar> calendars;
+  std::optional<FolderId> rootFolder = folderAt(root);
+  if (!rootFolder) return calendars;
+  for (const std::string& name : visibleNames(root)) {
+    std::string path = root + "/" + name;
+    std::optional<FolderId> folder = folderAt(path);
+    if (!folder || *folder == *rootFolder) continue;
+    std::vector<std::string> inside = visibleNames(path);
+    // A folder with calendar files is a calendar; one whose subfolders are calendars is an
+    // account; a folder with only a display name is a new, empty calendar.
+    std::vector<std::string> subCalendars;
+    if (!holdsCalendarFile(inside)) subCalendars = calendarFoldersIn(path, {*rootFolder, *folder});
+    if (subCalendars.empty()) {
+      if (holdsCalendarFile(inside) || holdsDisplayName(inside))
+        calendars.push_back({name, displayName(path).value_or(name), ""});
+      continue;
+    }
+    std::string source = displayName(path).value_or(name);
+    for (const std::string& sub : subCalendars) {
+      std::string subPath = path + "/" + sub;
+      calendars.push_back({name + "/" + sub, displayName(subPath).value_or(sub), source});
+    }
+  }
+  std::sort(calendars.begin(), calendars.end(), [](const Calendar& a, const Calendar& b) {
+    return a.calendarIdentifier < b.calendarIdentifier;
+  });
+  return calendars;
+}
