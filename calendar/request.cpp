@@ -123,6 +123,8 @@ struct RequestReader final : Sax {
 }  // namespace
 
 std::optional<Request> decodeRequest(std::string_view input) {
+  // The parser takes a NUL byte for the end of the input; in JSON text it is never valid.
+  if (input.find('\0') != std::string_view::npos) return std::nullopt;
   RequestReader reader;
   bool parsed = false;
   try {
