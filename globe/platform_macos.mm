@@ -23,7 +23,7 @@ namespace {
 // Held for the life of the process; the compiler releases none of them at exit.
 NSApplication* app = nil;
 // The installed monitors: a monitor stays installed while it is held.
-std::vector<id> monitors;
+std::vector<id> installedMonitors;
 // Every scheduled timer, by TimerId, so that it can be stopped.
 std::vector<NSTimer*> timers;
 
@@ -45,7 +45,7 @@ void drainInput() {
 
 bool keep(id monitor) {
   if (monitor == nil) return false;
-  monitors.push_back(monitor);
+  installedMonitors.push_back(monitor);
   return true;
 }
 
