@@ -36,16 +36,20 @@ struct RequestReader final : Sax {
            calendarIds = Presence::absent;
   Request request;
 
+  // What a value of `kind` means for the current key: null is absence; "calendarIds" takes an
+  // array, every other key a string.
+  Presence presenceOf(Kind kind) const {
+    if (kind == Kind::null) return Presence::absent;
+    bool fits = field == Field::calendarIds ? kind == Kind::array : kind == Kind::string;
+    return fits ? Presence::present : Presence::wrongType;
+  }
+
   // A value at depth 1 sets the field of its key; a later occurrence of the key replaces it.
   void setField(Kind kind, std::string* text) {
-    Presence presence =
-        kind == Kind::null ? Presence::absent
-        : kind == Kind::string || (kind == Kind::array && field == Field::calendarIds)
-            ? Presence::present
-            : Presence::wrongType;
+    Presence presence = presenceOf(kind);
     switch (field) {
       case Field::cmd:
-        cmd = presence == Presence::present ? Presence::present : Presence::wrongType;
+        cmd = presence == Presence::absent ? Presence::wrongType : presence;  // null is no text
         if (text) request.cmd = std::move(*text);
         break;
       case Field::start:
@@ -57,9 +61,9 @@ struct RequestReader final : Sax {
         request.end = text ? std::optional<std::string>(std::move(*text)) : std::nullopt;
         break;
       case Field::calendarIds:
-        calendarIds = kind == Kind::string ? Presence::wrongType : presence;
+        calendarIds = presence;
         request.calendarIds.reset();
-        if (kind == Kind::array) request.calendarIds.emplace();
+        if (presence == Presence::present) request.calendarIds.emplace();
         break;
       case Field::other:
         break;

@@ -27,20 +27,40 @@ std::optional<FolderId> folderAt(const std::string& path) {
   return FolderId{info.st_dev, info.st_ino};
 }
 
-// The names in a folder that are not hidden; empty when it cannot be read.
-std::vector<std::string> visibleNames(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  return names;
+// What a folder holds, read only as far as needed: a scan for calendars stops at the first ".ics"
+// file, so a calendar of thousands of events costs one directory read. Hidden names are left
+// out.
+struct FolderContents {
+  bool calendarFile = false;
+  bool displayName = false;
+  std::vector<std::string> names;  // the names seen before the scan stopped
+};
+
+bool isCalendarFile(std::string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".ics";
 }
 
-bool isCalendarFile(const std::string& name) {
-  return name.size() > 4 && name.compare(name.size() - 4, 4, ".ics") == 0;
+// Empty contents when the folder cannot be read.
+FolderContents scanFolder(const std::string& folder, bool stopAtCalendarFile = true) {
+  FolderContents contents;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return contents;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.front() == '.') continue;
+    if (isCalendarFile(name)) {
+      contents.calendarFile = true;
+      if (stopAtCalendarFile) break;
+    }
+    if (name == "displayname") contents.displayName = true;
+    contents.names.emplace_back(name);
+  }
+  closedir(dir);
+  return contents;
+}
+
+bool isCalendar(const FolderContents& contents) {
+  return contents.calendarFile || contents.displayName;
 }
 
 // The first line of a folder's "displayname" file, without its line ending; none when the file
@@ -68,25 +88,17 @@ std::optional<std::string> displayName(const std::string& folder) {
   return text;
 }
 
-bool holdsCalendarFile(const std::vector<std::string>& names) {
-  return std::any_of(names.begin(), names.end(), isCalendarFile);
-}
-
-bool holdsDisplayName(const std::vector<std::string>& names) {
-  return std::find(names.begin(), names.end(), "displayname") != names.end();
-}
-
-// The calendar folders directly inside `account`, skipping links back to `ancestors`.
+// The calendar folders among `names` inside `account`, skipping links back to `ancestors`.
 std::vector<std::string> calendarFoldersIn(const std::string& account,
+                                           const std::vector<std::string>& names,
                                            const std::vector<FolderId>& ancestors) {
   std::vector<std::string> found;
-  for (const std::string& name : visibleNames(account)) {
+  for (const std::string& name : names) {
     std::string path = account + "/" + name;
     std::optional<FolderId> folder = folderAt(path);
     if (!folder || std::find(ancestors.begin(), ancestors.end(), *folder) != ancestors.end())
       continue;
-    std::vector<std::string> inside = visibleNames(path);
-    if (holdsCalendarFile(inside) || holdsDisplayName(inside)) found.push_back(name);
+    if (isCalendar(scanFolder(path))) found.push_back(name);
   }
   return found;
 }
@@ -113,18 +125,18 @@ std::vector<Calendar> readCalendars(const std::string& root) {
   std::vector<Calendar> calendars;
   std::optional<FolderId> rootFolder = folderAt(root);
   if (!rootFolder) return calendars;
-  for (const std::string& name : visibleNames(root)) {
+  for (const std::string& name : scanFolder(root, false).names) {
     std::string path = root + "/" + name;
     std::optional<FolderId> folder = folderAt(path);
     if (!folder || *folder == *rootFolder) continue;
-    std::vector<std::string> inside = visibleNames(path);
+    FolderContents contents = scanFolder(path);
     // A folder with calendar files is a calendar; one whose subfolders are calendars is an
     // account; a folder with only a display name is a new, empty calendar.
     std::vector<std::string> subCalendars;
-    if (!holdsCalendarFile(inside)) subCalendars = calendarFoldersIn(path, {*rootFolder, *folder});
+    if (!contents.calendarFile)
+      subCalendars = calendarFoldersIn(path, contents.names, {*rootFolder, *folder});
     if (subCalendars.empty()) {
-      if (holdsCalendarFile(inside) || holdsDisplayName(inside))
-        calendars.push_back({name, displayName(path).value_or(name), ""});
+      if (isCalendar(contents)) calendars.push_back({name, displayName(path).value_or(name), ""});
       continue;
     }
     std::string source = displayName(path).value_or(name);

@@ -1,5 +1,7 @@
 #include "globe/keyframes_linux.h"
 
+#include <cstddef>
+#include <iterator>
 #include <map>
 
 #include "globe/keys.h"
@@ -13,9 +15,9 @@ struct Modifier {
 };
 
 constexpr Modifier kModifiers[] = {
-    {KEY_FN, kFunctionFlag},          {KEY_LEFTCTRL, kControlFlag}, {KEY_RIGHTCTRL, kControlFlag},
-    {KEY_LEFTSHIFT, kShiftFlag},      {KEY_RIGHTSHIFT, kShiftFlag}, {KEY_LEFTALT, kOptionFlag},
-    {KEY_RIGHTALT, kOptionFlag},      {KEY_LEFTMETA, kCommandFlag}, {KEY_RIGHTMETA, kCommandFlag},
+    {KEY_FN, kFunctionFlag},       {KEY_LEFTCTRL, kControlFlag}, {KEY_RIGHTCTRL, kControlFlag},
+    {KEY_LEFTSHIFT, kShiftFlag},   {KEY_RIGHTSHIFT, kShiftFlag}, {KEY_LEFTALT, kOptionFlag},
+    {KEY_RIGHTALT, kOptionFlag},   {KEY_LEFTMETA, kCommandFlag}, {KEY_RIGHTMETA, kCommandFlag},
     {KEY_CAPSLOCK, kCapsLockFlag},
 };
 
@@ -64,8 +66,12 @@ void keyRecord(Keyboard& keyboard, const input_event& record) {
 
 }  // namespace
 
-void setFlagsSink(FlagsHandler handler) { flagsSink = handler; }
-void setKeyDownSink(KeyDownHandler handler) { keyDownSink = handler; }
+void setFlagsSink(FlagsHandler handler) {
+  flagsSink = handler;
+}
+void setKeyDownSink(KeyDownHandler handler) {
+  keyDownSink = handler;
+}
 
 std::uint64_t modifierFlag(unsigned code) {
   int index = modifierIndex(code);
@@ -100,6 +106,13 @@ void feedRecord(int device, const input_event& record) {
   reportModifiers();
   for (int i = 0; i < keyDowns; ++i)
     if (keyDownSink) keyDownSink();
+}
+
+void holdAtOpen(int device, unsigned code) {
+  int index = modifierIndex(code);
+  if (index < 0) return;
+  keyboards[device].heldModifiers |= 1u << index;
+  lastModifiers |= kModifiers[index].flag;
 }
 
 void dropKeyboard(int device) {

@@ -22,6 +22,11 @@ void setKeyDownSink(KeyDownHandler handler);
 // resynchronised key state (as libevdev delivers it) and change the held keys only.
 void feedRecord(int device, const input_event& record);
 
+// Records that `device` already held the modifier key `code` when it was opened. Like a key
+// held when the watcher started, it is no change: the set it joins is taken as known, and only
+// a later change of the set is reported. Other codes are ignored.
+void holdAtOpen(int device, unsigned code);
+
 // Forgets `device` (unplugged or closed): the keys it held count as released, which gives a
 // flags-changed event at once when that changes the union.
 void dropKeyboard(int device);

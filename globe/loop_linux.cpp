@@ -27,10 +27,12 @@ struct Watch {
 std::vector<Watch> watches;
 std::vector<TimerHandler> timerHandlers;  // by TimerId
 std::vector<int> timerFds;                // by TimerId; -1 once cancelled
-int inputEndFd = -1;  // the worker writes here when standard input ends
+int inputEndFd = -1;                      // the worker writes here when standard input ends
 bool inputEnded = false;
 
-// Reads standard input until its end and discards it. Returns true at the end or on a failure.
+// Reads and discards standard input (lines need no splitting when nothing looks at them) until
+// its end; true at the end or on a read failure. With `once`, reads what is there now and gives
+// false when more may come.
 bool drainInput(bool once) {
   char buffer[4096];
   for (;;) {
@@ -108,9 +110,12 @@ void startInputWatcher() {
   inputEndFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   pthread_attr_t attributes;
   pthread_t worker;
-  bool started = inputEndFd >= 0 && pthread_attr_init(&attributes) == 0 &&
-                 pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                 pthread_create(&worker, &attributes, watchInput, nullptr) == 0;
+  bool started = false;
+  if (inputEndFd >= 0 && pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+              pthread_create(&worker, &attributes, watchInput, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+  }
   if (!started) watchFd(STDIN_FILENO, inputReadable);
 }
 

@@ -21,14 +21,17 @@ using TimerHandler = void (*)();
 using TimerId = int;
 
 // Makes the process a background agent that is never activated and shows no window, Dock icon
-// or menu bar. Failures are ignored; nothing is printed.
+// or menu bar, and makes a write to an output nobody reads fail (SIGPIPE ignored) instead of
+// ending the process. Failures are ignored; nothing is printed.
 void prepareApplication();
 
 // Starts the standard-input watcher beside the main thread: it reads standard input line by
 // line, discards every line, and at the end of input or on a read failure ends the process
-// with status 0 (either by itself after flushing standard output, or by making runMainLoop
-// return). It shares nothing else with the main thread and prints nothing. Never fails visibly:
-// if no worker can be started the process reads standard input on the main loop instead.
+// with status 0. It shares nothing with the main thread and prints nothing. Ending must be
+// sound while the main thread runs: either make runMainLoop return (the main thread then ends
+// the process), or flush standard output and end at once without running static destructors
+// (`_exit(0)`). Never fails visibly: if no worker can be started, the main loop serves standard
+// input itself.
 void startInputWatcher();
 
 // True when this process may observe the keyboards of the whole system (macOS: the

@@ -61,8 +61,9 @@ void prepareApplication() {
 void startInputWatcher() {
   dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), ^{
     drainInput();
-    // The process ends on the main thread, between two of its handlers: no line is cut short
-    // and nothing that a handler uses is torn down under it.
+    // The main thread ends the process, between two of its handlers, as if its loop had
+    // returned: no line is cut short (say writes a line in two calls) and nothing that a handler
+    // uses is torn down under it.
     dispatch_async(dispatch_get_main_queue(), ^{
       std::fflush(stdout);
       std::exit(0);

@@ -11,8 +11,7 @@ std::string_view hiToolbox = "com.apple.HIToolbox";
 std::optional<std::int64_t> lastGlobe;
 
 void reportGlobe() {
-  std::int64_t value =
-      readIntegerSetting(std::string(hiToolbox), "AppleFnUsageType").value_or(-1);
+  std::int64_t value = readIntegerSetting(std::string(hiToolbox), "AppleFnUsageType").value_or(-1);
   if (lastGlobe && *lastGlobe == value) return;
   lastGlobe = value;
   say("globe " + std::to_string(value));

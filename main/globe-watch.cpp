@@ -2,4 +2,6 @@
 // standard output until standard input ends.
 #include "globe/watcher.h"
 
-int main() { return globe::runWatcher(); }
+int main() {
+  return globe::runWatcher();
+}

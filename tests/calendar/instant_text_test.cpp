@@ -74,6 +74,14 @@ TEST(FormatDateTest, WritesUTCWithMilliseconds) {
   EXPECT_EQ(formatDate(at(9999, 12, 31, 23, 59, 59, 999)), "9999-12-31T23:59:59.999Z");
   EXPECT_EQ(formatDate(at(1969, 12, 31, 23, 59, 59, 1)), "1969-12-31T23:59:59.001Z");
   EXPECT_EQ(formatDate(Instant{}), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(formatDate(*parseDate("0000-01-01T00:30:00+01:00")), "-0001-12-31T23:30:00.000Z");
+  EXPECT_EQ(formatDate(*parseDate("9999-12-31T23:30:00-01:00")), "+10000-01-01T00:30:00.000Z");
+}
+
+// Instants beyond the calendar's years are written at its ends instead of overflowing.
+TEST(FormatDateTest, WritesExtremeInstantsAtTheEnds) {
+  EXPECT_EQ(formatDate(Instant::max()), "+32767-12-31T23:59:59.999Z");
+  EXPECT_EQ(formatDate(Instant::min()), "-32767-01-01T00:00:00.000Z");
 }
 
 // Every written text reads back to its instant, and its fields agree with the C library's

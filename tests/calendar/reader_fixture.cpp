@@ -9,15 +9,42 @@
 
 #include <nlohmann/json.hpp>
 
+namespace {
+
+std::string copyFolder;
+
+void removeCopy() {
+  std::error_code ignored;
+  std::filesystem::remove_all(copyFolder, ignored);
+}
+
+// A copy of the program in a folder that every user can reach: the build tree may lie in a
+// folder closed to others (a clone in /root), and "nobody" must still be able to start it.
+std::string readerForEveryone() {
+  if (copyFolder.empty()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "calendar-reader-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return CALENDAR_READER;
+    copyFolder = pattern;
+    std::atexit(removeCopy);
+    chmod(copyFolder.c_str(), 0755);
+    std::error_code failed;
+    std::filesystem::copy_file(CALENDAR_READER, copyFolder + "/calendar-reader", failed);
+    chmod((copyFolder + "/calendar-reader").c_str(), 0755);
+  }
+  return copyFolder + "/calendar-reader";
+}
+
+}  // namespace
+
 testsupport::ProcessResult runReader(std::string_view input, const std::string& dataHome,
                                      bool unprivileged) {
   testsupport::ProcessOptions options;
   options.env = {"XDG_DATA_HOME=" + dataHome};
-  if (unprivileged) {
-    options.uid = nobody;
-    options.gid = nobody;
-  }
-  return testsupport::runProcess({CALENDAR_READER}, input, options);
+  if (!unprivileged) return testsupport::runProcess({CALENDAR_READER}, input, options);
+  options.uid = nobody;
+  options.gid = nobody;
+  return testsupport::runProcess({readerForEveryone()}, input, options);
 }
 
 void expectCleanAnswer(const testsupport::ProcessResult& result) {

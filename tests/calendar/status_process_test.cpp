@@ -102,7 +102,7 @@ TEST(ReaderProcessTest, AnswersAHugeRequest) {
 
 class StoreProcessTest : public TempFolderTest {};
 
-// Of 81 calendars the first 80 by identifier are listed; a long identifier is written whole.
+// Of 82 calendars the first 80 by identifier are listed; a long identifier is written whole.
 TEST_F(StoreProcessTest, StatusListsAtMostEightyCalendars) {
   for (int i = 0; i < 81; ++i) {
     char name[8];
@@ -111,6 +111,7 @@ TEST_F(StoreProcessTest, StatusListsAtMostEightyCalendars) {
   }
   std::string longName(250, 'L');
   writeFile("data/calendars/acct/" + longName + "/event.ics", "");
+  writeFile("data/calendars/stray.ics", "");  // a file at the root is no calendar
   testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"));
   expectCleanAnswer(result);
   nlohmann::json answer = nlohmann::json::parse(result.out);

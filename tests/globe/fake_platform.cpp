@@ -33,9 +33,13 @@ void fire(double seconds) {
 
 namespace globe {
 
-void prepareApplication() { globetest::calls.push_back("prepare"); }
+void prepareApplication() {
+  globetest::calls.push_back("prepare");
+}
 
-void startInputWatcher() { globetest::calls.push_back("input"); }
+void startInputWatcher() {
+  globetest::calls.push_back("input");
+}
 
 bool keyboardsTrusted() {
   globetest::calls.push_back("trusted?");
@@ -70,7 +74,9 @@ void cancelTimer(TimerId timer) {
     globetest::timers[static_cast<size_t>(timer)].cancelled = true;
 }
 
-void runMainLoop() { globetest::calls.push_back("run"); }
+void runMainLoop() {
+  globetest::calls.push_back("run");
+}
 
 std::optional<std::int64_t> readIntegerSetting(const std::string& domain, const std::string& key) {
   globetest::calls.push_back("read " + domain + " " + key);

@@ -18,7 +18,9 @@ void recordFlags(std::uint64_t modifiers) {
   std::snprintf(text, sizeof text, "flags %llx", static_cast<unsigned long long>(modifiers));
   events.push_back(text);
 }
-void recordKeyDown() { events.push_back("key"); }
+void recordKeyDown() {
+  events.push_back("key");
+}
 
 // One record of a keyboard; `drop` unplugs the keyboard instead.
 struct Record {
@@ -29,10 +31,32 @@ struct Record {
   bool drop = false;
 };
 
-Record key(int device, unsigned short code, int value) { return {device, EV_KEY, code, value}; }
-Record sync(int device) { return {device, EV_SYN, SYN_REPORT, 0}; }
-Record dropped(int device) { return {device, EV_SYN, SYN_DROPPED, 0}; }
-Record unplug(int device) { return {device, 0, 0, 0, true}; }
+Record key(int device, unsigned short code, int value) {
+  return {device, EV_KEY, code, value};
+}
+Record sync(int device) {
+  return {device, EV_SYN, SYN_REPORT, 0};
+}
+Record dropped(int device) {
+  return {device, EV_SYN, SYN_DROPPED, 0};
+}
+Record unplug(int device) {
+  return {device, 0, 0, 0, true};
+}
+
+void feed(const std::vector<Record>& records) {
+  for (const Record& record : records) {
+    if (record.drop) {
+      globe::dropKeyboard(record.device);
+      continue;
+    }
+    input_event event{};
+    event.type = record.type;
+    event.code = record.code;
+    event.value = record.value;
+    globe::feedRecord(record.device, event);
+  }
+}
 
 struct Case {
   const char* name;
@@ -52,12 +76,12 @@ const Case kCases[] = {
      {key(1, KEY_A, 1), key(1, KEY_FN, 1), sync(1), key(1, KEY_A, 0), sync(1)},
      {"flags 800000", "key"}},
     {"LeftAndRightControlAreOneFlag",
-     {key(1, KEY_LEFTCTRL, 1), sync(1), key(1, KEY_RIGHTCTRL, 1), sync(1),
-      key(1, KEY_LEFTCTRL, 0), sync(1), key(1, KEY_RIGHTCTRL, 0), sync(1)},
+     {key(1, KEY_LEFTCTRL, 1), sync(1), key(1, KEY_RIGHTCTRL, 1), sync(1), key(1, KEY_LEFTCTRL, 0),
+      sync(1), key(1, KEY_RIGHTCTRL, 0), sync(1)},
      {"flags 40000", "flags 0"}},
     {"EveryModifierMapsToItsBit",
-     {key(1, KEY_RIGHTSHIFT, 1), sync(1), key(1, KEY_LEFTALT, 1), sync(1),
-      key(1, KEY_RIGHTMETA, 1), sync(1), key(1, KEY_CAPSLOCK, 1), sync(1)},
+     {key(1, KEY_RIGHTSHIFT, 1), sync(1), key(1, KEY_LEFTALT, 1), sync(1), key(1, KEY_RIGHTMETA, 1),
+      sync(1), key(1, KEY_CAPSLOCK, 1), sync(1)},
      {"flags 20000", "flags a0000", "flags 1a0000", "flags 1b0000"}},
     {"TwoKeyboardsCombine",
      {key(1, KEY_LEFTCTRL, 1), sync(1), key(2, KEY_FN, 1), sync(2), key(1, KEY_LEFTCTRL, 0),
@@ -105,20 +129,18 @@ class KeyFramesTest : public testing::Test {
 TEST_F(KeyFramesTest, TranslatesRecordSequences) {
   for (const Case& test : kCases) {
     events.clear();
-    for (const Record& record : test.records) {
-      if (record.drop) {
-        globe::dropKeyboard(record.device);
-        continue;
-      }
-      input_event event{};
-      event.type = record.type;
-      event.code = record.code;
-      event.value = record.value;
-      globe::feedRecord(record.device, event);
-    }
+    feed(test.records);
     EXPECT_EQ(events, test.expected) << test.name;
     TearDown();
   }
+}
+
+// Modifiers already held when a keyboard is opened are no change; their release is.
+TEST_F(KeyFramesTest, KeysHeldAtOpenAreNoChange) {
+  globe::holdAtOpen(1, KEY_FN);
+  globe::holdAtOpen(1, KEY_A);  // not a modifier: ignored
+  feed({key(1, KEY_A, 1), sync(1), key(1, KEY_FN, 0), sync(1), key(1, KEY_B, 1), sync(1)});
+  EXPECT_EQ(events, (Events{"key", "flags 0", "key"}));
 }
 
 // Key-down events are the keyboard's keys; modifiers and buttons are not.

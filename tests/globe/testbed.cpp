@@ -52,13 +52,23 @@ bool add(UMockdevTestbed* bed, const std::string& name, const std::string& event
              "add " + name))
     return false;
   error = nullptr;
-  if (!check(umockdev_testbed_load_ioctl(bed, nodeOf(name).c_str(), (base + ".ioctl").c_str(),
-                                         &error),
-             error, "ioctl " + name))
+  if (!check(
+          umockdev_testbed_load_ioctl(bed, nodeOf(name).c_str(), (base + ".ioctl").c_str(), &error),
+          error, "ioctl " + name))
     return false;
   error = nullptr;
-  return check(umockdev_testbed_load_evemu_events(bed, nodeOf(name).c_str(), events.c_str(), &error),
-               error, "events " + events);
+  if (!check(umockdev_testbed_load_evemu_events(bed, nodeOf(name).c_str(), events.c_str(), &error),
+             error, "events " + events))
+    return false;
+  // The bed makes the node before its ioctls answer, so a program that opens it on sight may
+  // find it dead. Put it in place once more now that it works, as udev finishing a device does.
+  std::string node = root + nodeOf(name);
+  std::string staged = root + "/dev/input/.plugging";
+  char target[4096];
+  ssize_t length = readlink(node.c_str(), target, sizeof target - 1);
+  if (length <= 0) return true;  // not a link: nothing to redo
+  target[length] = '\0';
+  return symlink(target, staged.c_str()) == 0 && rename(staged.c_str(), node.c_str()) == 0;
 }
 
 bool remove(UMockdevTestbed* bed, const std::string& name) {
@@ -75,6 +85,10 @@ bool start(const std::string& path) {
   int out[2];
   if (pipe(out) != 0) return false;
   setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+  // A sanitizer build of the program would refuse a library loaded ahead of its runtime.
+  std::string sanitizer = "verify_asan_link_order=0";
+  if (const char* options = std::getenv("ASAN_OPTIONS")) sanitizer += std::string(":") + options;
+  setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
   child = fork();
   if (child == 0) {
     dup2(out[1], 1);
@@ -129,6 +143,8 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     if (!runStep(bed, argv[2], argv[i])) {
       if (child > 0) kill(child, SIGKILL);
+      if (child > 0) waitpid(child, nullptr, 0);
+      g_object_unref(bed);  // removes the bed's folder
       return 125;
     }
   }
