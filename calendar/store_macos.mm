@@ -6,11 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
+#include "search_spans.h"
 #include "store.h"
 
 namespace {
@@ -19,16 +18,12 @@ namespace {
 EKEventStore* store = nil;
 
 // EventKit's event search keeps only the first four years of a longer range and drops the rest
-// without a word. Longer ranges are searched in spans of 1459 days, a day short of the shortest
-// four calendar years, each but the last searched one millisecond past its end (see
-// searchEvents).
+// without a word. Longer ranges are searched in spans of 1459 days (search_spans.h), a day short
+// of the shortest four calendar years.
 constexpr std::chrono::milliseconds searchSpanLength = std::chrono::days{1459};
-constexpr std::chrono::milliseconds spanReach{1};
 
 // The calendars handed to searchEvents, by identifier.
 using CalendarIndex = std::unordered_map<std::string, const Calendar*>;
-// An occurrence as the callers tell occurrences apart: identifier and occurrence instant.
-using OccurrenceKey = std::pair<std::string, Instant>;
 
 // The UTF-8 bytes of `text`, all of them (a NUL inside stays); empty for an absent text.
 std::string utf8(NSString* text) {
@@ -77,54 +72,6 @@ Event eventOf(EKEvent* found, const CalendarIndex& calendars) {
   return event;
 }
 
-std::optional<OccurrenceKey> occurrenceKeyOf(const Event& event) {
-  std::optional<Instant> at = event.occurrenceDate ? event.occurrenceDate : event.startDate;
-  if (!at) return std::nullopt;
-  return OccurrenceKey{event.eventIdentifier.value_or(event.calendarItemIdentifier), *at};
-}
-
-// One search of a range split into spans.
-struct SpanSearch {
-  NSArray<EKCalendar*>* calendars;
-  const CalendarIndex& index;
-  const std::function<bool(const Event&)>& take;
-  Instant start;
-  Instant end;
-  // Occurrences that the previous span handed on at or after its end, with how often.
-  std::map<OccurrenceKey, int> handedAtBound;
-};
-
-// Whether the span starting at `from` leaves `event` to an earlier span (see searchEvents).
-bool earlierSpanHandedOn(SpanSearch& search, Instant from, const Event& event,
-                         const std::optional<OccurrenceKey>& key) {
-  if (from == search.start) return false;
-  if (!event.startDate || *event.startDate < from) return true;
-  auto seen = key ? search.handedAtBound.find(*key) : search.handedAtBound.end();
-  if (seen == search.handedAtBound.end() || seen->second == 0) return false;
-  --seen->second;
-  return true;
-}
-
-// Searches the span [from, to) and hands on what is its own. False once `take` asked to stop.
-bool searchSpan(SpanSearch& search, Instant from, Instant to) {
-  std::map<OccurrenceKey, int> reachingOn;
-  @autoreleasepool {
-    Instant reach = to == search.end ? to : to + spanReach;
-    NSPredicate* query = [store predicateForEventsWithStartDate:dateOf(from)
-                                                        endDate:dateOf(reach)
-                                                      calendars:search.calendars];
-    for (EKEvent* found in [store eventsMatchingPredicate:query]) {
-      Event event = eventOf(found, search.index);
-      std::optional<OccurrenceKey> key = occurrenceKeyOf(event);
-      if (earlierSpanHandedOn(search, from, event, key)) continue;
-      if (key && event.startDate && *event.startDate >= to) ++reachingOn[*key];
-      if (!search.take(event)) return false;
-    }
-  }
-  search.handedAtBound = std::move(reachingOn);
-  return true;
-}
-
 }  // namespace
 
 long authorizationStatus() {
@@ -149,18 +96,6 @@ std::vector<Calendar> storeCalendars() {
   return calendars;
 }
 
-// A range longer than one span is searched span by span, in order, and each occurrence is handed
-// on once, by the first span that gives it:
-// - An occurrence that overlaps two spans comes back from both searches. One that starts before
-//   a span's start overlapped the span before as well, whatever EventKit does at the bounds, so
-//   a span after the first drops it.
-// - A span's search reaches one millisecond past its end, so that an occurrence of no length
-//   lying exactly on the bound between two spans is found by one of them even if EventKit
-//   counts neither bound in. What a span hands on that starts at or after its end may come back
-//   from the next span, and the next span leaves it out once for every time it was handed on,
-//   told apart by identifier and occurrence instant.
-// Nothing else is dropped, and a range of one span is searched and handed on exactly as EventKit
-// gives it.
 void searchEvents(Instant start, Instant end, const std::vector<Calendar>& calendars,
                   const std::function<bool(const Event&)>& take) {
   @autoreleasepool {
@@ -173,12 +108,18 @@ void searchEvents(Instant start, Instant end, const std::vector<Calendar>& calen
     }
     // EventKit reads an empty calendar list as every calendar.
     if (wanted.count == 0) return;
-    SpanSearch search{wanted, index, take, start, end, {}};
-    for (Instant from = start; from < end;) {
-      Instant to = end - from > searchSpanLength ? from + searchSpanLength : end;
-      if (!searchSpan(search, from, to)) return;
-      from = to;
-    }
+    auto query = [&](Instant from, Instant reach, const TakeEvent& hand) {
+      @autoreleasepool {
+        NSPredicate* predicate = [store predicateForEventsWithStartDate:dateOf(from)
+                                                                endDate:dateOf(reach)
+                                                              calendars:wanted];
+        for (EKEvent* found in [store eventsMatchingPredicate:predicate]) {
+          if (!hand(eventOf(found, index))) return false;
+        }
+      }
+      return true;
+    };
+    searchInSpans(start, end, searchSpanLength, query, take);
   }
 }
 

@@ -59,7 +59,7 @@ enum : NSStringEncoding {
 + (instancetype)array;
 @end
 
-@interface NSMutableArray<ObjectType> : NSArray <ObjectType>
+@interface NSMutableArray<ObjectType> : NSArray<ObjectType>
 - (void)addObject:(ObjectType)anObject;
 @end
 
