@@ -57,18 +57,20 @@ bool add(UMockdevTestbed* bed, const std::string& name, const std::string& event
           error, "ioctl " + name))
     return false;
   error = nullptr;
-  if (!check(umockdev_testbed_load_evemu_events(bed, nodeOf(name).c_str(), events.c_str(), &error),
-             error, "events " + events))
-    return false;
-  // The bed makes the node before its ioctls answer, so a program that opens it on sight may
-  // find it dead. Put it in place once more now that it works, as udev finishing a device does.
-  std::string node = root + nodeOf(name);
-  std::string staged = root + "/dev/input/.plugging";
-  char target[4096];
-  ssize_t length = readlink(node.c_str(), target, sizeof target - 1);
-  if (length <= 0) return true;  // not a link: nothing to redo
-  target[length] = '\0';
-  return symlink(target, staged.c_str()) == 0 && rename(staged.c_str(), node.c_str()) == 0;
+  return check(
+      umockdev_testbed_load_evemu_events(bed, nodeOf(name).c_str(), events.c_str(), &error), error,
+      "events " + events);
+}
+
+// Holds the running program still (a no-op before it runs). The bed makes a node before its
+// ioctls answer, and the preload ends a program that opens it in between: while the bed changes,
+// the program must not look; afterwards it sees the change as it would see a real one.
+bool holdStill() {
+  int status = 0;
+  return child <= 0 || (kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child);
+}
+void letGo() {
+  if (child > 0) kill(child, SIGCONT);
 }
 
 bool remove(UMockdevTestbed* bed, const std::string& name) {
@@ -119,11 +121,19 @@ bool forwardUntil(const std::string& line) {
 bool runStep(UMockdevTestbed* bed, const std::string& program, const std::string& step) {
   if (step == "start") return start(program);
   if (step.rfind("wait:", 0) == 0) return forwardUntil(step.substr(5));
-  if (step.rfind("remove:", 0) == 0) return remove(bed, step.substr(7));
+  bool done = false;
+  if (step.rfind("remove:", 0) == 0) {
+    if (!holdStill()) return false;
+    done = remove(bed, step.substr(7));
+    letGo();
+    return done;
+  }
   if (step.rfind("add:", 0) == 0) {
     size_t colon = step.find(':', 4);
-    if (colon == std::string::npos) return false;
-    return add(bed, step.substr(4, colon - 4), step.substr(colon + 1));
+    if (colon == std::string::npos || !holdStill()) return false;
+    done = add(bed, step.substr(4, colon - 4), step.substr(colon + 1));
+    letGo();
+    return done;
   }
   std::fprintf(stderr, "globe-testbed: unknown step %s\n", step.c_str());
   return false;
