@@ -1,0 +1,166 @@
+// One poll loop on the main thread serves every timer (timerfd), every keyboard and the
+// device directory; the standard-input worker only wakes it through an eventfd when input ends.
+// Idle, the process sleeps in poll until a timer or a device has something.
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "globe/loop_linux.h"
+#include "globe/platform.h"
+
+namespace globe {
+namespace {
+
+struct Watch {
+  int fd;
+  FdHandler handler;
+};
+
+std::vector<Watch> watches;
+std::vector<TimerHandler> timerHandlers;  // by TimerId
+std::vector<int> timerFds;                // by TimerId; -1 once cancelled
+int inputEndFd = -1;                      // the worker writes here when standard input ends
+bool inputEnded = false;
+
+// Reads and discards standard input (lines need no splitting when nothing looks at them) until
+// its end; true at the end or on a read failure. With `once`, reads what is there now and gives
+// false when more may come.
+bool drainInput(bool once) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      if (once) return false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (once) return false;
+      // Standard input may have come non-blocking from the host: wait instead of spinning.
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      poll(&input, 1, -1);
+      continue;
+    }
+    return true;
+  }
+}
+
+void* watchInput(void*) {
+  drainInput(false);
+  std::uint64_t one = 1;
+  // Only the eventfd is touched here: the main thread ends the process when it sees it.
+  while (write(inputEndFd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+  return nullptr;
+}
+
+void inputReadable(int, short) {
+  if (drainInput(true)) inputEnded = true;
+}
+
+void timerFired(int fd, short) {
+  std::uint64_t expirations = 0;
+  if (read(fd, &expirations, sizeof expirations) != sizeof expirations) return;
+  for (size_t id = 0; id < timerFds.size(); ++id) {
+    // Missed firings are served as one, as a run loop timer does.
+    if (timerFds[id] == fd) {
+      timerHandlers[id]();
+      return;
+    }
+  }
+}
+
+FdHandler handlerOf(int fd) {
+  for (const Watch& watch : watches)
+    if (watch.fd == fd) return watch.handler;
+  return nullptr;
+}
+
+}  // namespace
+
+bool watchFd(int fd, FdHandler handler) {
+  for (Watch& watch : watches) {
+    if (watch.fd == fd) {
+      watch.handler = handler;
+      return true;
+    }
+  }
+  watches.push_back({fd, handler});
+  return true;
+}
+
+void unwatchFd(int fd) {
+  std::erase_if(watches, [fd](const Watch& watch) { return watch.fd == fd; });
+}
+
+void prepareApplication() {
+  // A host that stops reading must not kill the watcher: a failed write is simply lost.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void startInputWatcher() {
+  inputEndFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  pthread_attr_t attributes;
+  pthread_t worker;
+  bool started = false;
+  if (inputEndFd >= 0 && pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+              pthread_create(&worker, &attributes, watchInput, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) watchFd(STDIN_FILENO, inputReadable);
+}
+
+TimerId scheduleRepeating(double seconds, TimerHandler handler) {
+  int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0) return -1;
+  double whole = std::floor(seconds);
+  timespec interval{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
+  itimerspec spec{interval, interval};
+  if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+    close(fd);
+    return -1;
+  }
+  timerFds.push_back(fd);
+  timerHandlers.push_back(handler);
+  watchFd(fd, timerFired);
+  return static_cast<TimerId>(timerFds.size() - 1);
+}
+
+void cancelTimer(TimerId timer) {
+  if (timer < 0 || static_cast<size_t>(timer) >= timerFds.size()) return;
+  int& fd = timerFds[static_cast<size_t>(timer)];
+  if (fd < 0) return;
+  unwatchFd(fd);
+  close(fd);
+  fd = -1;
+}
+
+void runMainLoop() {
+  std::vector<pollfd> ready;
+  while (!inputEnded) {
+    ready.clear();
+    if (inputEndFd >= 0) ready.push_back({inputEndFd, POLLIN, 0});
+    for (const Watch& watch : watches) ready.push_back({watch.fd, POLLIN, 0});
+    if (poll(ready.data(), ready.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (const pollfd& entry : ready) {
+      if (entry.revents == 0) continue;
+      if (entry.fd == inputEndFd) return;
+      // A handler may have unwatched this fd (a device dropped) earlier in this turn.
+      if (FdHandler handler = handlerOf(entry.fd)) handler(entry.fd, entry.revents);
+    }
+  }
+}
+
+}  // namespace globe

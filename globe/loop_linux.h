@@ -1,0 +1,17 @@
+// The main thread's poll loop on Linux, shared by the Linux platform files.
+#pragma once
+
+namespace globe {
+
+// Called on the main loop when `fd` is ready; `revents` as poll reports it.
+using FdHandler = void (*)(int fd, short revents);
+
+// Serves `fd` on the main loop from now on (input readiness, hang-up and errors). Replaces an
+// earlier handler of the same fd. False when it cannot be added.
+bool watchFd(int fd, FdHandler handler);
+
+// Stops serving `fd`; its handler is not called again, also within the current loop turn.
+// An fd that is not watched is ignored. Does not close the fd.
+void unwatchFd(int fd);
+
+}  // namespace globe

@@ -1,0 +1,155 @@
+// The evdev translation: held modifiers of all keyboards become one modifier set per frame,
+// key presses become key-downs after the frame's flags change.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "globe/keyframes_linux.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+Events events;
+
+void recordFlags(std::uint64_t modifiers) {
+  char text[32];
+  std::snprintf(text, sizeof text, "flags %llx", static_cast<unsigned long long>(modifiers));
+  events.push_back(text);
+}
+void recordKeyDown() {
+  events.push_back("key");
+}
+
+// One record of a keyboard; `drop` unplugs the keyboard instead.
+struct Record {
+  int device;
+  unsigned short type;
+  unsigned short code;
+  int value;
+  bool drop = false;
+};
+
+Record key(int device, unsigned short code, int value) {
+  return {device, EV_KEY, code, value};
+}
+Record sync(int device) {
+  return {device, EV_SYN, SYN_REPORT, 0};
+}
+Record dropped(int device) {
+  return {device, EV_SYN, SYN_DROPPED, 0};
+}
+Record unplug(int device) {
+  return {device, 0, 0, 0, true};
+}
+
+void feed(const std::vector<Record>& records) {
+  for (const Record& record : records) {
+    if (record.drop) {
+      globe::dropKeyboard(record.device);
+      continue;
+    }
+    input_event event{};
+    event.type = record.type;
+    event.code = record.code;
+    event.value = record.value;
+    globe::feedRecord(record.device, event);
+  }
+}
+
+struct Case {
+  const char* name;
+  std::vector<Record> records;
+  Events expected;
+};
+
+const Case kCases[] = {
+    {"FnPressAndRelease",
+     {key(1, KEY_FN, 1), sync(1), key(1, KEY_FN, 0), sync(1)},
+     {"flags 800000", "flags 0"}},
+    {"ChangesInOneFrameAreOneChange",
+     {key(1, KEY_FN, 1), key(1, KEY_LEFTCTRL, 1), sync(1)},
+     {"flags 840000"}},
+    {"NothingBeforeTheFrameEnds", {key(1, KEY_FN, 1), key(1, KEY_A, 1)}, {}},
+    {"FlagsComeBeforeTheFramesKeys",
+     {key(1, KEY_A, 1), key(1, KEY_FN, 1), sync(1), key(1, KEY_A, 0), sync(1)},
+     {"flags 800000", "key"}},
+    {"LeftAndRightControlAreOneFlag",
+     {key(1, KEY_LEFTCTRL, 1), sync(1), key(1, KEY_RIGHTCTRL, 1), sync(1), key(1, KEY_LEFTCTRL, 0),
+      sync(1), key(1, KEY_RIGHTCTRL, 0), sync(1)},
+     {"flags 40000", "flags 0"}},
+    {"EveryModifierMapsToItsBit",
+     {key(1, KEY_RIGHTSHIFT, 1), sync(1), key(1, KEY_LEFTALT, 1), sync(1), key(1, KEY_RIGHTMETA, 1),
+      sync(1), key(1, KEY_CAPSLOCK, 1), sync(1)},
+     {"flags 20000", "flags a0000", "flags 1a0000", "flags 1b0000"}},
+    {"TwoKeyboardsCombine",
+     {key(1, KEY_LEFTCTRL, 1), sync(1), key(2, KEY_FN, 1), sync(2), key(1, KEY_LEFTCTRL, 0),
+      sync(1), key(2, KEY_FN, 0), sync(2)},
+     {"flags 40000", "flags 840000", "flags 800000", "flags 0"}},
+    {"SameKeyOnTwoKeyboardsHeldUntilBothRelease",
+     {key(1, KEY_FN, 1), sync(1), key(2, KEY_FN, 1), sync(2), key(1, KEY_FN, 0), sync(1),
+      key(2, KEY_FN, 0), sync(2)},
+     {"flags 800000", "flags 0"}},
+    {"RepeatsAreKeyDownsButDoNotChangeFlags",
+     {key(1, KEY_FN, 1), sync(1), key(1, KEY_A, 1), sync(1), key(1, KEY_A, 2), sync(1),
+      key(1, KEY_FN, 2), sync(1), key(1, KEY_A, 0), sync(1)},
+     {"flags 800000", "key", "key"}},
+    {"ButtonsAndReleasesAreNoKeyDowns",
+     {key(1, BTN_LEFT, 1), key(1, BTN_SOUTH, 1), key(1, KEY_B, 0), key(1, KEY_FN, 1), sync(1)},
+     {"flags 800000"}},
+    {"DroppedEventsResynchronise",
+     {key(1, KEY_FN, 1), key(1, KEY_LEFTSHIFT, 1), sync(1), key(1, KEY_A, 1), dropped(1),
+      key(1, KEY_FN, 0), key(1, KEY_Q, 1), sync(1), key(1, KEY_W, 1), sync(1)},
+     {"flags 820000", "flags 20000", "key"}},
+    {"UnplugReleasesItsKeys",
+     {key(1, KEY_FN, 1), key(1, KEY_LEFTCTRL, 1), sync(1), key(2, KEY_LEFTSHIFT, 1), sync(2),
+      key(1, KEY_A, 1), unplug(1), key(2, KEY_LEFTSHIFT, 0), sync(2)},
+     {"flags 840000", "flags 860000", "flags 20000", "flags 0"}},
+    {"UnplugWithNothingHeldIsQuiet", {key(1, KEY_A, 1), sync(1), unplug(1)}, {"key"}},
+    {"OtherEventTypesAreIgnored",
+     {{1, EV_MSC, MSC_SCAN, 0x70004}, {1, EV_LED, LED_CAPSL, 1}, sync(1)},
+     {}},
+};
+
+class KeyFramesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    events.clear();
+    globe::setFlagsSink(recordFlags);
+    globe::setKeyDownSink(recordKeyDown);
+  }
+  void TearDown() override {
+    // Unplug everything so the next case starts with no key held.
+    for (int device = 1; device <= 2; ++device) globe::dropKeyboard(device);
+  }
+};
+
+// Each record sequence gives exactly its flags changes and key-downs.
+TEST_F(KeyFramesTest, TranslatesRecordSequences) {
+  for (const Case& test : kCases) {
+    events.clear();
+    feed(test.records);
+    EXPECT_EQ(events, test.expected) << test.name;
+    TearDown();
+  }
+}
+
+// Modifiers already held when a keyboard is opened are no change; their release is.
+TEST_F(KeyFramesTest, KeysHeldAtOpenAreNoChange) {
+  globe::holdAtOpen(1, KEY_FN);
+  globe::holdAtOpen(1, KEY_A);  // not a modifier: ignored
+  feed({key(1, KEY_A, 1), sync(1), key(1, KEY_FN, 0), sync(1), key(1, KEY_B, 1), sync(1)});
+  EXPECT_EQ(events, (Events{"key", "flags 0", "key"}));
+}
+
+// Key-down events are the keyboard's keys; modifiers and buttons are not.
+TEST_F(KeyFramesTest, KnowsWhichCodesAreKeys) {
+  for (int code : {KEY_ESC, KEY_A, KEY_SPACE, KEY_F1, KEY_VOLUMEUP, KEY_FN_ESC, KEY_OK})
+    EXPECT_TRUE(globe::countsAsKeyDown(static_cast<unsigned>(code))) << code;
+  for (int code : {0, KEY_FN, KEY_LEFTMETA, KEY_CAPSLOCK, BTN_LEFT, BTN_SOUTH, BTN_TOUCH,
+                   BTN_DPAD_UP, BTN_TRIGGER_HAPPY1, KEY_MAX + 1})
+    EXPECT_FALSE(globe::countsAsKeyDown(static_cast<unsigned>(code))) << code;
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Runs a program in a umockdev test bed whose emulated keyboards are plugged in and out while
+// it runs, for the hot-plug tests of globe-watch.
+//
+//   globe-testbed KEYBOARD_DIR PROGRAM STEP...
+//
+// Steps run in order: "add:NAME:EVENTS" plugs in KEYBOARD_DIR/NAME.{umockdev,ioctl} replaying
+// the evemu script EVENTS (times count from the plug-in); "start" starts PROGRAM with its
+// standard output forwarded line by line; "wait:LINE" waits until PROGRAM printed LINE;
+// "remove:NAME" unplugs NAME. PROGRAM shares this process's standard input, so closing it ends
+// PROGRAM; the exit status is PROGRAM's, or 125 when a step fails.
+#include <signal.h>
+#include <sys/wait.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string keyboards;
+std::string root;
+FILE* programOut = nullptr;
+pid_t child = -1;
+
+// The number of the keyboard NAME's node, as make-keyboards.py writes them.
+int numberOf(const std::string& name) {
+  if (name == "fn-keyboard") return 10;
+  if (name == "plain-keyboard") return 11;
+  return 12;
+}
+std::string nodeOf(const std::string& name) {
+  return "/dev/input/event" + std::to_string(numberOf(name));
+}
+std::string sysfsOf(const std::string& name) {
+  std::string number = std::to_string(numberOf(name));
+  return "/sys/devices/virtual/input/input" + number + "/event" + number;
+}
+
+bool check(gboolean ok, GError* error, const std::string& what) {
+  if (ok) return true;
+  std::fprintf(stderr, "globe-testbed: %s: %s\n", what.c_str(), error ? error->message : "?");
+  if (error) g_error_free(error);
+  return false;
+}
+
+bool add(UMockdevTestbed* bed, const std::string& name, const std::string& events) {
+  GError* error = nullptr;
+  std::string base = keyboards + "/" + name;
+  if (!check(umockdev_testbed_add_from_file(bed, (base + ".umockdev").c_str(), &error), error,
+             "add " + name))
+    return false;
+  error = nullptr;
+  if (!check(
+          umockdev_testbed_load_ioctl(bed, nodeOf(name).c_str(), (base + ".ioctl").c_str(), &error),
+          error, "ioctl " + name))
+    return false;
+  error = nullptr;
+  return check(
+      umockdev_testbed_load_evemu_events(bed, nodeOf(name).c_str(), events.c_str(), &error), error,
+      "events " + events);
+}
+
+// Holds the running program still (a no-op before it runs). The bed makes a node before its
+// ioctls answer, and the preload ends a program that opens it in between: while the bed changes,
+// the program must not look; afterwards it sees the change as it would see a real one.
+bool holdStill() {
+  int status = 0;
+  return child <= 0 || (kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child);
+}
+void letGo() {
+  if (child > 0) kill(child, SIGCONT);
+}
+
+bool remove(UMockdevTestbed* bed, const std::string& name) {
+  GError* error = nullptr;
+  umockdev_testbed_remove_device(bed, sysfsOf(name).c_str());
+  umockdev_testbed_detach_ioctl(bed, nodeOf(name).c_str(), &error);
+  if (error) g_error_free(error);
+  // The node may outlive the sysfs entry in the bed; a real unplug removes both.
+  unlink((root + nodeOf(name)).c_str());
+  return true;
+}
+
+bool start(const std::string& path) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+  // A sanitizer build of the program would refuse a library loaded ahead of its runtime.
+  std::string sanitizer = "verify_asan_link_order=0";
+  if (const char* options = std::getenv("ASAN_OPTIONS")) sanitizer += std::string(":") + options;
+  setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+  child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  unsetenv("LD_PRELOAD");
+  close(out[1]);
+  programOut = fdopen(out[0], "r");
+  return child > 0 && programOut;
+}
+
+// Forwards PROGRAM's lines until `line` (or, when empty, its end); false when it never came.
+bool forwardUntil(const std::string& line) {
+  char buffer[256];
+  while (programOut && std::fgets(buffer, sizeof buffer, programOut)) {
+    std::fputs(buffer, stdout);
+    std::fflush(stdout);
+    std::string got(buffer);
+    if (!got.empty() && got.back() == '\n') got.pop_back();
+    if (!line.empty() && got == line) return true;
+  }
+  return line.empty();
+}
+
+bool runStep(UMockdevTestbed* bed, const std::string& program, const std::string& step) {
+  if (step == "start") return start(program);
+  if (step.rfind("wait:", 0) == 0) return forwardUntil(step.substr(5));
+  bool done = false;
+  if (step.rfind("remove:", 0) == 0) {
+    if (!holdStill()) return false;
+    done = remove(bed, step.substr(7));
+    letGo();
+    return done;
+  }
+  if (step.rfind("add:", 0) == 0) {
+    size_t colon = step.find(':', 4);
+    if (colon == std::string::npos || !holdStill()) return false;
+    done = add(bed, step.substr(4, colon - 4), step.substr(colon + 1));
+    letGo();
+    return done;
+  }
+  std::fprintf(stderr, "globe-testbed: unknown step %s\n", step.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 125;
+  keyboards = argv[1];
+  UMockdevTestbed* bed = umockdev_testbed_new();
+  gchar* rootDir = umockdev_testbed_get_root_dir(bed);
+  root = rootDir;
+  g_free(rootDir);
+  // The program watches /dev/input, which a bed without devices would not have yet.
+  g_mkdir_with_parents((root + "/dev/input").c_str(), 0755);
+  for (int i = 3; i < argc; ++i) {
+    if (!runStep(bed, argv[2], argv[i])) {
+      if (child > 0) kill(child, SIGKILL);
+      if (child > 0) waitpid(child, nullptr, 0);
+      g_object_unref(bed);  // removes the bed's folder
+      return 125;
+    }
+  }
+  forwardUntil("");
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  g_object_unref(bed);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 125;
+}
