@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlistReaderTest, RejectsMalformedLists) {
   const char* bad[] = {
       "<plist version=\"1.0\"><dict><key>a</key><string>b</string></dict>",  // not closed
-      "<!DOCTYPE plist><plist version=\"1.0\"><dict><key>a</key><string>b</string>"
-      "<key>a</key><string>c</string></dict></plist>",  // repeated key
+      ("<!DOCTYPE plist><plist version=\"1.0\"><dict><key>a</key><string>b</string>"
+       "<key>a</key><string>c</string></dict></plist>"),  // repeated key
       "<!DOCTYPE plist><plist version=\"1.0\"><dict><key>a</key></dict></plist>",  // no value
       "<!DOCTYPE plist><plist version=\"1.0\"><array/></plist>",                  // not a dict
   };

@@ -57,6 +57,18 @@ bool drain(int fd, std::string& text) {
   }
 }
 
+// A pipe whose ends are closed on exec; in one step where the system offers it (not on macOS).
+bool openPipe(int fds[2]) {
+#ifdef __linux__
+  return pipe2(fds, O_CLOEXEC) == 0;
+#else
+  if (pipe(fds) != 0) return false;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  return true;
+#endif
+}
+
 void closeFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -68,9 +80,9 @@ Child startProcess(const std::vector<std::string>& argv, const ProcessOptions& o
   signal(SIGPIPE, SIG_IGN);
   Child child;
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return child;
-  if (pipe2(out, O_CLOEXEC) != 0) return child;
-  if (pipe2(err, O_CLOEXEC) != 0) return child;
+  if (!openPipe(in)) return child;
+  if (!openPipe(out)) return child;
+  if (!openPipe(err)) return child;
 
   // Everything the child needs is prepared before fork: only system calls run after it.
   std::vector<std::string> env = childEnvironment(options.env);

@@ -1,0 +1,68 @@
+// libical, loaded when the first calendar file is read rather than when the program starts:
+// with the ICU libraries it pulls in, it would add most of a millisecond to every start, and
+// only "events" needs it.
+#pragma once
+
+#include <libical/ical.h>
+#include <unicode/ucal.h>
+
+#include <cstdint>
+
+// The libical functions that the store calls, as pointers with their own signatures.
+// clang-format off
+#define ICAL_FUNCTIONS(X) \
+  X(icalcomponent_count_properties) \
+  X(icalcomponent_free) \
+  X(icalcomponent_get_duration) \
+  X(icalcomponent_get_first_component) \
+  X(icalcomponent_get_first_property) \
+  X(icalcomponent_get_next_component) \
+  X(icalcomponent_get_next_property) \
+  X(icalcomponent_get_status) \
+  X(icalcomponent_get_timezone) \
+  X(icalcomponent_get_uid) \
+  X(icalcomponent_isa) \
+  X(icalcomponent_remove_component) \
+  X(icaldurationtype_as_int) \
+  X(icalerror_clear_errno) \
+  X(icalerror_set_errors_are_fatal) \
+  X(icalparameter_get_tzid) \
+  X(icalparser_parse_string) \
+  X(icalproperty_get_exdate) \
+  X(icalproperty_get_first_parameter) \
+  X(icalproperty_get_rdate) \
+  X(icalproperty_get_rrule) \
+  X(icalproperty_get_summary) \
+  X(icalproperty_get_transp) \
+  X(icalproperty_get_value) \
+  X(icalproperty_get_x) \
+  X(icalproperty_get_x_name) \
+  X(icalrecur_iterator_free) \
+  X(icalrecur_iterator_new) \
+  X(icalrecur_iterator_next) \
+  X(icalrecur_iterator_set_start) \
+  X(icaltime_convert_to_zone) \
+  X(icaltime_is_null_time) \
+  X(icaltime_is_utc) \
+  X(icaltime_null_time) \
+  X(icaltimezone_get_builtin_timezone) \
+  X(icaltimezone_get_builtin_timezone_from_tzid) \
+  X(icaltimezone_get_utc_timezone) \
+  X(icalvalue_get_datetimedate)
+// clang-format on
+
+struct IcalLibrary {
+#define ICAL_POINTER(name) decltype(&::name) name = nullptr;
+  ICAL_FUNCTIONS(ICAL_POINTER)
+#undef ICAL_POINTER
+  // ICU's Windows zone table (ucal_getTimeZoneIDForWindowsID); null when ICU lacks it.
+  int32_t (*windowsZone)(const UChar* winid, int32_t length, const char* region, UChar* id,
+                         int32_t capacity, UErrorCode* status) = nullptr;
+};
+
+// Loads libical (and ICU) once per process; false when it cannot be loaded or lacks a
+// function, in which case no calendar file can be read.
+bool loadIcal();
+
+// The loaded functions; only valid after loadIcal() gave true.
+const IcalLibrary& ical();

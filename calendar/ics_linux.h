@@ -1,0 +1,86 @@
+// The events of one iCalendar file, read with libical, each as a lazy sequence of occurrences.
+#pragma once
+
+#include <libical/ical.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "instant.h"
+#include "store.h"
+
+// Bounds on the work that one file may cause, whatever it holds.
+inline constexpr std::chrono::milliseconds icsFileWorkLimit{1000};  // expanding its rules
+inline constexpr std::int64_t icsSeriesStepLimit = 100000;          // instances walked per event
+inline constexpr size_t icsTitleByteLimit = 65536;                  // SUMMARY bytes handed on
+
+// Deleters for what libical gives.
+void freeComponent(icalcomponent* component);
+void freeIterator(icalrecur_iterator* iterator);
+
+// The parsed file, kept alive as long as any of its events is walked (rules refer to its zones).
+struct IcsDocument {
+  std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root{nullptr, freeComponent};
+  std::chrono::nanoseconds spent{0};  // time spent expanding its rules so far
+};
+
+// One instance of an event before the range test: where it starts and ends.
+struct IcsInstance {
+  Instant start;
+  Instant end;
+  std::int32_t wallDay = 0;  // calendar date of the start in the event's own zone
+  bool fixedEnd = false;     // the end is its own (an RDATE period), not the series' length
+};
+
+// One recurrence rule being walked.
+struct IcsRule {
+  std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator{nullptr,
+                                                                              freeIterator};
+  std::optional<IcsInstance> pending;
+};
+
+// One VEVENT: a single event, a series (DTSTART, RRULE, RDATE, less EXDATE and the instances
+// that overrides replace), or an override of one instance of a series.
+struct IcsSeries {
+  std::shared_ptr<IcsDocument> document;
+  Event event;                          // what every occurrence shares; dates unset
+  std::optional<Instant> recurrenceId;  // set for an override: the instance it replaces
+  icaltimezone* zone = nullptr;         // null: local time
+  bool allDay = false;
+  std::chrono::milliseconds length{0};  // exact length of a timed instance
+  int lengthDays = 0;                   // length of an all-day instance in calendar days
+  std::vector<IcsInstance> dates;       // DTSTART and RDATEs, by start
+  size_t nextDate = 0;
+  std::vector<IcsRule> rules;
+  std::vector<Instant> excluded;           // EXDATE instants, sorted
+  std::vector<std::int32_t> excludedDays;  // EXDATE dates that exclude a whole day, sorted
+  std::vector<Instant> overridden;         // RECURRENCE-IDs of this series' overrides, sorted
+  std::optional<Instant> last;             // start of the instance given last
+  std::int64_t steps = 0;
+  bool finished = false;
+};
+
+// Parses `text` (an iCalendar file named `fileName` in `calendar`'s folder) and gives its
+// VEVENTs, rules positioned for occurrences overlapping [start, end). A text that libical cannot
+// parse, or that holds no usable VEVENT, gives an empty list. Never throws or fails otherwise.
+std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
+                                     std::string_view fileName, Instant start, Instant end);
+
+// The next instance of `series` that overlaps [start, end), in order of start; none when the
+// series has no more (or has used up its bounded work).
+std::optional<IcsInstance> nextOccurrence(IcsSeries& series, Instant start, Instant end);
+
+// The store event of one occurrence of `series`: its event with the dates of `instance`.
+const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance);
+
+// Creates the iterators of the RRULEs of `event` (whose DTSTART is `start`), positioned near
+// `from` and stopping a little after `to`. Rules that libical cannot walk in bounded time
+// (sub-daily rules limited by day, month or year) are left out; so are all rules once the
+// document has used up its work limit.
+void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,
+                Instant to);

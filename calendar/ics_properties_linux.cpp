@@ -1,0 +1,92 @@
+#include "ics_properties_linux.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "ics_time_linux.h"
+
+icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent* calendar) {
+  if (ical().icaltime_is_null_time(time) || time.is_date || ical().icaltime_is_utc(time))
+    return time;
+  icalparameter* tzid = ical().icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+  time.zone = tzid ? zoneForTzid(ical().icalparameter_get_tzid(tzid), calendar) : nullptr;
+  return time;
+}
+
+icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar) {
+  icalproperty* property = ical().icalcomponent_get_first_property(event, kind);
+  if (!property || !ical().icalproperty_get_value(property)) return ical().icaltime_null_time();
+  return zonedTime(property,
+                   ical().icalvalue_get_datetimedate(ical().icalproperty_get_value(property)),
+                   calendar);
+}
+
+long availabilityOf(icalcomponent* event) {
+  long availability = 0;
+  icalproperty* transp = ical().icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY);
+  if (transp && ical().icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT) availability = 1;
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+    const char* name = ical().icalproperty_get_x_name(p);
+    const char* value = ical().icalproperty_get_x(p);
+    if (!name || !value || strcasecmp(name, "X-MICROSOFT-CDO-BUSYSTATUS") != 0) continue;
+    if (strcasecmp(value, "FREE") == 0) return 1;
+    if (strcasecmp(value, "TENTATIVE") == 0) return 2;
+    if (strcasecmp(value, "BUSY") == 0) return 0;
+    if (strcasecmp(value, "OOF") == 0) return 3;
+  }
+  return availability;
+}
+
+long statusOf(icalcomponent* event) {
+  switch (ical().icalcomponent_get_status(event)) {
+    case ICAL_STATUS_CANCELLED:
+      return 3;
+    case ICAL_STATUS_TENTATIVE:
+      return 2;
+    case ICAL_STATUS_CONFIRMED:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileName,
+                              const std::string& uid, size_t index) {
+  // FNV-1a over the calendar and the file: unique in the store, the same in every run.
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](std::string_view bytes) {
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  };
+  mix(calendar.calendarIdentifier);
+  mix(std::string_view("\0", 1));
+  mix(fileName);
+  char prefix[20];
+  std::snprintf(prefix, sizeof prefix, "%016llx/", static_cast<unsigned long long>(hash));
+  return prefix + (uid.empty() ? "#" + std::to_string(index) : uid);
+}
+
+void dropHostileZones(icalcomponent* calendar) {
+  std::vector<icalcomponent*> hostile;
+  for (icalcomponent* zone =
+           ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+       zone; zone = ical().icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+    int dates = 0;
+    bool bad = false;
+    for (icalcomponent* part = ical().icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
+         part; part = ical().icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+      for (icalproperty* p = ical().icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+           p = ical().icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY))
+        bad = bad || ical().icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE;
+      dates += ical().icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
+    }
+    if (bad || dates > 1000) hostile.push_back(zone);
+  }
+  for (icalcomponent* zone : hostile) {
+    ical().icalcomponent_remove_component(calendar, zone);
+    ical().icalcomponent_free(zone);
+  }
+}

@@ -1,0 +1,32 @@
+// The event properties that the store reads, from libical's components.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "ical_linux.h"
+#include "store.h"
+
+// A time property's value with the zone that its TZID names attached (see zoneForTzid).
+icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent* calendar);
+
+// The value of the first property of `kind` of `event`, zoned; the null time when it is absent.
+icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar);
+
+// TRANSP, overridden by X-MICROSOFT-CDO-BUSYSTATUS when present: 0 busy, 1 free, 2 tentative,
+// 3 out of office.
+long availabilityOf(icalcomponent* event);
+
+// STATUS: 3 cancelled, 2 tentative, 1 confirmed, 0 none.
+long statusOf(icalcomponent* event);
+
+// A hash of the calendar and the file, "/", and the UID ("#" and `index` without one): unique
+// in the store, the same in every run, shared by a series and its overrides.
+std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileName,
+                              const std::string& uid, size_t index);
+
+// Removes the VTIMEZONEs of `calendar` whose rules are anything but yearly or that hold over
+// 1,000 RDATEs: not real zones, and libical could expand them for a very long time. Their
+// TZIDs are then looked up elsewhere.
+void dropHostileZones(icalcomponent* calendar);

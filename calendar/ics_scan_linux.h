@@ -1,0 +1,34 @@
+// A cheap look at an iCalendar text, before any full parse: the span of time that its events
+// can possibly touch, so that files far from a requested range are passed over unparsed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Seconds since 1970-01-01 00:00 UTC.
+using ScanSeconds = std::int64_t;
+
+inline constexpr ScanSeconds scanUnbounded = INT64_MAX / 4;
+
+// The span of one file's events. `earliest` is at or before the start of every occurrence,
+// `latest` at or after the end of every occurrence, whatever zone the times turn out to be in.
+struct ScanBounds {
+  bool hasEvents = false;  // false: the text holds no VEVENT at all
+  ScanSeconds earliest = -scanUnbounded;
+  ScanSeconds latest = scanUnbounded;
+};
+
+// Reads the DTSTART, DTEND, DURATION, RRULE and RDATE lines of every VEVENT in `text` without
+// parsing the rest. Anything it cannot read with certainty (an unknown value form, a rule without
+// UNTIL, an event without DTSTART) widens the bounds to unbounded on that side, so the result
+// is always safe to skip a file by. Never fails.
+ScanBounds scanBounds(std::string_view text);
+
+// `text` with only what the store reads from it: inside each VEVENT the lines of UID, DTSTART,
+// DTEND, DURATION, RRULE, RDATE, EXDATE, RECURRENCE-ID, SUMMARY, STATUS, TRANSP and
+// X-MICROSOFT-CDO-BUSYSTATUS (with their folded continuations); nested components such as
+// VALARM and every other event property are left out, and so is a VTIMEZONE whose TZID
+// `zoneKnown` says is known elsewhere; everything else outside events stays. Makes the full
+// parse cheaper and keeps large descriptions and attachments away from it.
+std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));

@@ -1,0 +1,166 @@
+#include "ics_time_linux.h"
+
+#include "ical_linux.h"
+
+#include <ctime>
+#include <map>
+#include <string>
+
+namespace {
+
+using std::chrono::days;
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+bool plausible(const icaltimetype& t) {
+  bool date = !ical().icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
+              t.month <= 12 && t.day >= 1 && t.day <= 31;
+  return date && (t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+                                t.second >= 0 && t.second <= 60));
+}
+
+std::chrono::sys_days civilDay(const icaltimetype& t) {
+  return std::chrono::sys_days(std::chrono::year(t.year) / t.month / t.day);
+}
+
+Instant utcInstant(const icaltimetype& t) {
+  return std::chrono::time_point_cast<std::chrono::milliseconds>(
+      civilDay(t) + hours(t.hour) + minutes(t.minute) + seconds(t.second));
+}
+
+// Local time goes through the C library, so TZ and /etc/localtime mean what they mean to
+// every other program on the machine.
+std::optional<Instant> localInstant(const icaltimetype& t, bool midnight) {
+  std::tm fields{};
+  fields.tm_year = t.year - 1900;
+  fields.tm_mon = t.month - 1;
+  fields.tm_mday = t.day;
+  fields.tm_hour = midnight ? 0 : t.hour;
+  fields.tm_min = midnight ? 0 : t.minute;
+  fields.tm_sec = midnight ? 0 : t.second;
+  fields.tm_isdst = -1;
+  std::time_t when = std::mktime(&fields);
+  if (when == static_cast<std::time_t>(-1) && fields.tm_year != 69) return std::nullopt;
+  return Instant(std::chrono::seconds(when));
+}
+
+// Names that the system zone database may be asked for: they become file paths below it.
+bool safeZoneName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name.front() == '/') return false;
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-' || c == '+' || c == '/';
+    if (!ok) return false;
+  }
+  return name.find("..") == std::string::npos && name.find("//") == std::string::npos;
+}
+
+std::string windowsZoneName(const std::string& tzid) {
+  if (tzid.size() > 64) return {};
+  UChar windows[65], system[128];
+  for (size_t i = 0; i < tzid.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(tzid[i]);
+    if (c >= 0x80) return {};
+    windows[i] = c;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  if (!ical().windowsZone) return {};
+  int32_t length =
+      ical().windowsZone(windows, static_cast<int32_t>(tzid.size()), nullptr, system, 128, &status);
+  if (U_FAILURE(status) || length <= 0 || length >= 128) return {};
+  std::string name;
+  for (int32_t i = 0; i < length; ++i) name += static_cast<char>(system[i] & 0x7F);
+  return name;
+}
+
+// A zone of the system zone database by its name, or, with `windows`, by a Windows zone name.
+icaltimezone* systemZone(const std::string& tzid, bool windows) {
+  // The process keeps every zone it has looked up; there are few, and libical keeps them anyway.
+  static std::map<std::pair<std::string, bool>, icaltimezone*> known;
+  auto found = known.find({tzid, windows});
+  if (found != known.end()) return found->second;
+  icaltimezone* zone = nullptr;
+  if (!windows && safeZoneName(tzid)) zone = ical().icaltimezone_get_builtin_timezone(tzid.c_str());
+  if (!windows && !zone && tzid.rfind("/freeassociation.sourceforge.net/", 0) == 0)
+    zone = ical().icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
+  if (windows) {
+    std::string mapped = windowsZoneName(tzid);
+    if (safeZoneName(mapped)) zone = ical().icaltimezone_get_builtin_timezone(mapped.c_str());
+  }
+  if (known.size() < 1000) known.emplace(std::make_pair(tzid, windows), zone);
+  return zone;
+}
+
+}  // namespace
+
+icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
+  if (!tzid || !*tzid) return nullptr;
+  // A TZID that the system zone database knows is read from it: its rules are current, and it
+  // is expanded once per process instead of once per file that carries a copy.
+  if (icaltimezone* system = systemZone(tzid, false)) return system;
+  if (calendar) {
+    if (icaltimezone* own = ical().icalcomponent_get_timezone(calendar, tzid)) return own;
+  }
+  return systemZone(tzid, true);
+}
+
+bool isSystemZone(const std::string& tzid) {
+  return systemZone(tzid, false) != nullptr;
+}
+
+std::optional<Instant> instantOf(icaltimetype time) {
+  if (!plausible(time)) return std::nullopt;
+  if (time.is_date) return localInstant(time, true);
+  if (ical().icaltime_is_utc(time)) return utcInstant(time);
+  if (time.zone) {
+    icaltimetype utc =
+        ical().icaltime_convert_to_zone(time, ical().icaltimezone_get_utc_timezone());
+    if (!plausible(utc)) return std::nullopt;
+    return utcInstant(utc);
+  }
+  return localInstant(time, false);
+}
+
+std::int32_t wallDay(icaltimetype time) {
+  if (!plausible(time)) return INT32_MIN;
+  return static_cast<std::int32_t>(civilDay(time).time_since_epoch().count());
+}
+
+icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
+  auto whole = std::chrono::floor<seconds>(instant);
+  auto day = std::chrono::floor<days>(whole);
+  std::chrono::year_month_day date(day);
+  std::chrono::hh_mm_ss clock(whole - day);
+  icaltimetype utc = ical().icaltime_null_time();
+  utc.year = static_cast<int>(date.year());
+  utc.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  utc.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  utc.hour = static_cast<int>(clock.hours().count());
+  utc.minute = static_cast<int>(clock.minutes().count());
+  utc.second = static_cast<int>(clock.seconds().count());
+  utc.zone = ical().icaltimezone_get_utc_timezone();
+  if (zone) return ical().icaltime_convert_to_zone(utc, zone);
+  std::time_t when = std::chrono::system_clock::to_time_t(whole);
+  std::tm fields{};
+  if (!localtime_r(&when, &fields)) return utc;
+  icaltimetype local = ical().icaltime_null_time();
+  local.year = fields.tm_year + 1900;
+  local.month = fields.tm_mon + 1;
+  local.day = fields.tm_mday;
+  local.hour = fields.tm_hour;
+  local.minute = fields.tm_min;
+  local.second = fields.tm_sec;
+  return local;
+}
+
+std::optional<Instant> localMidnight(std::int32_t day) {
+  std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
+  if (!date.ok()) return std::nullopt;
+  icaltimetype time = ical().icaltime_null_time();
+  time.year = static_cast<int>(date.year());
+  time.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  time.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  time.is_date = 1;
+  return instantOf(time);
+}

@@ -1,0 +1,30 @@
+// Wall times of iCalendar files turned into instants: zones by TZID, local time for the rest.
+#pragma once
+
+#include <libical/ical.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "instant.h"
+
+// The zone that a TZID names, looked up in this order: the system zone database, a VTIMEZONE of
+// `calendar` (may be null), the Windows zone names that some mail programs write (through ICU).
+// Null when none knows it, and also for an absent TZID: such times are read in local time.
+icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar);
+
+// Whether the system zone database knows a zone by this name (not a Windows name).
+bool isSystemZone(const std::string& tzid);
+
+// The instant of a wall time: a date is local midnight; a time in UTC or with a zone is
+// converted; a floating time is local time. None for a time that is null or out of range.
+std::optional<Instant> instantOf(icaltimetype time);
+
+// The day number (days since 1970-01-01) of the calendar date of a wall time, zone ignored.
+std::int32_t wallDay(icaltimetype time);
+
+// The wall time of an instant in a zone (null: local time), as libical keeps times.
+icaltimetype wallTimeOf(Instant instant, icaltimezone* zone);
+
+// Local midnight at the start of day number `day`; none when out of range.
+std::optional<Instant> localMidnight(std::int32_t day);

@@ -1,0 +1,151 @@
+#include "occurrences_linux.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <queue>
+#include <tuple>
+
+#include "ics_linux.h"
+#include "ics_scan_linux.h"
+
+namespace {
+
+// Files up to this size stay in memory between the scan and the parse; larger ones are read
+// again when (if ever) they are parsed.
+constexpr size_t keptTextLimit = 65536;
+
+struct Candidate {
+  size_t folder = 0;
+  size_t file = 0;
+  std::string name;
+  ScanSeconds earliest = 0;
+  std::string text;
+};
+
+struct Pending {
+  Instant start;
+  size_t folder, file, series;
+  IcsInstance instance;
+  bool operator>(const Pending& other) const {
+    return std::tie(start, folder, file, series) >
+           std::tie(other.start, other.folder, other.file, other.series);
+  }
+};
+
+bool isEventFileName(const char* name) {
+  std::string_view n(name);
+  return n.size() > 4 && n.front() != '.' && n.substr(n.size() - 4) == ".ics";
+}
+
+struct FileName {
+  std::string name;
+  bool regular = false;  // the directory entry says: a regular file
+  bool operator<(const FileName& other) const { return name < other.name; }
+};
+
+std::vector<FileName> eventFileNames(const std::string& folder) {
+  std::vector<FileName> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    if (isEventFileName(entry->d_name)) names.push_back({entry->d_name, entry->d_type == DT_REG});
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The whole content of a regular file of at most icsFileSizeLimit bytes; false otherwise.
+// O_NONBLOCK keeps a FIFO named like an event file from blocking the open. `checked` says
+// that the directory entry already showed a regular file, which saves asking again.
+bool readEventFile(const std::string& path, bool checked, std::string& text) {
+  static char chunk[65536];
+  text.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = checked || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
+  while (ok) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(chunk, static_cast<size_t>(n));
+    ok = text.size() <= static_cast<size_t>(icsFileSizeLimit);
+  }
+  close(fd);
+  if (!ok) text.clear();
+  return ok;
+}
+
+std::string pathOf(const CalendarFolder& folder, const std::string& name) {
+  return folder.path + "/" + name;
+}
+
+std::vector<Candidate> candidatesFor(Instant start, Instant end,
+                                     const std::vector<CalendarFolder>& folders) {
+  ScanSeconds from = std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count();
+  ScanSeconds to = std::chrono::ceil<std::chrono::seconds>(end).time_since_epoch().count();
+  std::vector<Candidate> candidates;
+  std::string text;
+  for (size_t f = 0; f < folders.size(); ++f) {
+    std::vector<FileName> names = eventFileNames(folders[f].path);
+    for (size_t n = 0; n < names.size(); ++n) {
+      if (!readEventFile(pathOf(folders[f], names[n].name), names[n].regular, text)) continue;
+      ScanBounds bounds = scanBounds(text);
+      if (!bounds.hasEvents || bounds.latest < from || bounds.earliest >= to) continue;
+      Candidate candidate{f, n, std::move(names[n].name), bounds.earliest, {}};
+      if (text.size() <= keptTextLimit) candidate.text = text;
+      candidates.push_back(std::move(candidate));
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.earliest < b.earliest; });
+  return candidates;
+}
+
+}  // namespace
+
+void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>& folders,
+                   const std::function<bool(const Event&)>& take) {
+  std::vector<Candidate> candidates = candidatesFor(start, end, folders);
+  std::deque<IcsSeries> series;
+  std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
+  size_t nextFile = 0;
+  for (;;) {
+    // A file joins the merge before any occurrence that could come after its first one.
+    while (
+        nextFile < candidates.size() &&
+        (queue.empty() ||
+         std::chrono::floor<std::chrono::seconds>(queue.top().start).time_since_epoch().count() >=
+             candidates[nextFile].earliest)) {
+      Candidate& file = candidates[nextFile++];
+      const CalendarFolder& folder = folders[file.folder];
+      if (file.text.empty() && !readEventFile(pathOf(folder, file.name), false, file.text))
+        continue;
+      for (IcsSeries& read : readIcsSeries(file.text, *folder.calendar, file.name, start, end)) {
+        series.push_back(std::move(read));
+        if (auto first = nextOccurrence(series.back(), start, end))
+          queue.push({first->start, file.folder, file.file, series.size() - 1, *first});
+      }
+      std::string().swap(file.text);
+    }
+    if (queue.empty()) return;
+    Pending next = queue.top();
+    queue.pop();
+    IcsSeries& source = series[next.series];
+    if (!take(occurrenceEvent(source, next.instance))) return;
+    if (auto more = nextOccurrence(source, start, end))
+      queue.push({more->start, next.folder, next.file, next.series, *more});
+    else
+      source = IcsSeries{};
+  }
+}

@@ -1,0 +1,113 @@
+// The globe key watcher on macOS: AppKit's shared application runs the main thread's event loop,
+// global event monitors deliver the system's modifier changes and key presses on it, and
+// Foundation timers fire on it. The accessibility permission gates the monitors.
+#import <AppKit/AppKit.h>
+#import <ApplicationServices/ApplicationServices.h>
+#import <Foundation/Foundation.h>
+#include <dispatch/dispatch.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "globe/platform.h"
+
+namespace globe {
+namespace {
+
+// Held for the life of the process; the compiler releases none of them at exit.
+NSApplication* app = nil;
+// The installed monitors: a monitor stays installed while it is held.
+std::vector<id> installedMonitors;
+// Every scheduled timer, by TimerId, so that it can be stopped.
+std::vector<NSTimer*> timers;
+
+// Reads standard input to its end (or a read failure), discarding what comes.
+void drainInput() {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // Standard input may come non-blocking from the host: wait instead of spinning.
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      poll(&input, 1, -1);
+      continue;
+    }
+    return;
+  }
+}
+
+bool keep(id monitor) {
+  if (monitor == nil) return false;
+  installedMonitors.push_back(monitor);
+  return true;
+}
+
+}  // namespace
+
+void prepareApplication() {
+  // A host that stops reading must not kill the watcher: a failed write is simply lost.
+  std::signal(SIGPIPE, SIG_IGN);
+  app = NSApplication.sharedApplication;
+  [app setActivationPolicy:NSApplicationActivationPolicyProhibited];
+}
+
+void startInputWatcher() {
+  dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), ^{
+    drainInput();
+    // The main thread ends the process, between two of its handlers, as if its loop had
+    // returned: no line is cut short (say writes a line in two calls) and nothing that a handler
+    // uses is torn down under it.
+    dispatch_async(dispatch_get_main_queue(), ^{
+      std::fflush(stdout);
+      std::exit(0);
+    });
+  });
+}
+
+bool keyboardsTrusted() {
+  return AXIsProcessTrusted() != 0;
+}
+
+bool installFlagsSource(FlagsHandler handler) {
+  // NSEventModifierFlags carries the bit values that the key-state machine reads.
+  return keep([NSEvent addGlobalMonitorForEventsMatchingMask:NSEventMaskFlagsChanged
+                                                     handler:^(NSEvent* event) {
+                                                       handler(event.modifierFlags);
+                                                     }]);
+}
+
+bool installKeyDownSource(KeyDownHandler handler) {
+  return keep([NSEvent addGlobalMonitorForEventsMatchingMask:NSEventMaskKeyDown
+                                                     handler:^(NSEvent*) {
+                                                       handler();
+                                                     }]);
+}
+
+TimerId scheduleRepeating(double seconds, TimerHandler handler) {
+  NSTimer* timer = [NSTimer scheduledTimerWithTimeInterval:seconds
+                                                   repeats:YES
+                                                     block:^(NSTimer*) {
+                                                       handler();
+                                                     }];
+  if (timer == nil) return -1;
+  timers.push_back(timer);
+  return static_cast<TimerId>(timers.size() - 1);
+}
+
+void cancelTimer(TimerId timer) {
+  if (timer < 0 || static_cast<std::size_t>(timer) >= timers.size()) return;
+  [timers[static_cast<std::size_t>(timer)] invalidate];
+}
+
+void runMainLoop() {
+  [NSApplication.sharedApplication run];
+}
+
+}  // namespace globe

@@ -1,0 +1,108 @@
+// The cheap scan that lets the store pass over files far from the range unparsed.
+#include <gtest/gtest.h>
+
+#include "ics_scan_linux.h"
+
+namespace {
+
+constexpr ScanSeconds june2024 = 1717200000;  // 2024-06-01T00:00:00Z
+constexpr ScanSeconds day = 86400;
+
+// Whether a file with these VEVENT lines may touch the week from 2024-06-01.
+bool touchesWeek(const std::string& eventLines) {
+  std::string text =
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + eventLines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  ScanBounds bounds = scanBounds(text);
+  EXPECT_TRUE(bounds.hasEvents);
+  return bounds.latest >= june2024 && bounds.earliest < june2024 + 7 * day;
+}
+
+// Single events far before or after the range are passed over; anything that may reach it,
+// or that the scan cannot read for certain, is kept.
+TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
+  struct Case {
+    const char* lines;
+    bool touches;
+  } cases[] = {
+      {"DTSTART:20240603T100000Z\r\nDTEND:20240603T110000Z\r\n", true},
+      {"DTSTART:20230603T100000Z\r\nDTEND:20230603T110000Z\r\n", false},
+      {"DTSTART:20250603T100000Z\r\n", false},
+      {"DTSTART;TZID=Europe/Berlin:20240531T230000\r\n", true},  // a zone away from the range
+      {"DTSTART;VALUE=DATE:20240520\r\nDTEND;VALUE=DATE:20240602\r\n", true},
+      {"DTSTART;VALUE=DATE:20240520\r\nDURATION:P14D\r\n", true},
+      {"DTSTART;VALUE=DATE:20240520\r\nDURATION:P3D\r\n", false},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n", false},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;COUNT=240\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=10;COUNT=20\r\n", false},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=100;COUNT=20\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU;COUNT=3\r\n", false},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=DAILY;BYMONTH=6;COUNT=3\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=MONTHLY;COUNT=3\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=DAILY;COUNT=0\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=DAILY;COUNT=99999999999999999999999\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=20210101T000000Z\r\n", false},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=20250101\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRDATE:20240602T100000Z\r\n", true},
+      {"DTSTART:20250101T100000Z\r\nRDATE;VALUE=PERIOD:20240530T100000Z/P5D\r\n", true},
+      {"DTSTART:20240510T100000Z\r\nRDATE;VALUE=PERIOD:20240520T100000Z/20240521T100000Z\r\n",
+       false},
+      {"DTSTART:2024-06-03\r\n", true},       // unreadable value
+      {"SUMMARY:no start at all\r\n", true},  // left to the parser
+      {"DTSTART:20230603T100000Z\r\nDTSTART:20240603T100000Z\r\n", true},
+      {"DTSTART:2023060\r\n 3T100000Z\r\n", false},  // folded value
+      {"DTST\r\n ART:20240603T100000Z\r\n", true},   // folded name
+      {"dtstart:20240603t100000z\r\n", true},        // names ignore case
+      {"DTSTART:20230603T100000Z\r\nBEGIN:VALARM\r\nDTSTART:20240603T100000Z\r\nEND:VALARM\r\n",
+       false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(touchesWeek(c.lines), c.touches) << c.lines;
+}
+
+// Times inside VTIMEZONE blocks are not event times; a file without VEVENT has no events.
+TEST(IcsScanTest, IgnoresZonesAndEventlessFiles) {
+  std::string zoneOnly =
+      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:X\r\nBEGIN:STANDARD\r\nDTSTART:"
+      "19701025T030000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:"
+      "VCALENDAR\r\n";
+  EXPECT_FALSE(scanBounds(zoneOnly).hasEvents);
+  EXPECT_FALSE(scanBounds("").hasEvents);
+  std::string withEvent = zoneOnly.substr(0, zoneOnly.size() - 15) +
+                          "BEGIN:VEVENT\nDTSTART:20240603T100000Z\nEND:VEVENT\nEND:VCALENDAR\n";
+  ScanBounds bounds = scanBounds(withEvent);
+  EXPECT_TRUE(bounds.hasEvents);
+  EXPECT_GT(bounds.earliest, june2024 - 7 * day);
+  EXPECT_LT(bounds.latest, june2024 + 7 * day);
+}
+
+// A file cut off inside an event still counts as having one, with bounds from what was read.
+TEST(IcsScanTest, TruncatedEvent) {
+  ScanBounds bounds = scanBounds("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240603T1000");
+  EXPECT_TRUE(bounds.hasEvents);
+  EXPECT_EQ(bounds.earliest, -scanUnbounded);
+}
+
+bool knownZone(const std::string& tzid) {
+  return tzid == "Europe/Berlin";
+}
+
+// What libical gets: event lines the store reads (folded ones whole), zones it cannot find
+// elsewhere, everything outside events; not descriptions, alarms or zones it knows.
+TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
+  std::string text =
+      "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nDESCRIPTION:long\r\n text\r\nSUMMARY:Fol\r\n ded\r\n"
+      "BEGIN:VALARM\r\nTRIGGER:-PT5M\r\nSUMMARY:alarm\r\nEND:VALARM\r\n"
+      "dtstart;TZID=Office:20240101T100000\r\nX-OTHER:1\r\nEND:VEVENT\r\nEND:VCALENDAR";
+  std::string expected =
+      "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Fol\r\n ded\r\n"
+      "dtstart;TZID=Office:20240101T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  EXPECT_EQ(essentialText(text, knownZone), expected);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// One file's events as lazy sequences of occurrences: recurrence, zones, lengths, laziness.
+#include <gtest/gtest.h>
+
+#include "ics_linux.h"
+#include "ics_test_support.h"
+
+using namespace icstest;
+
+namespace {
+
+const Calendar calendar{"cal", "Cal", ""};
+
+// A calendar file around the given VEVENT lines, with CRLF line ends.
+std::string icsFile(const std::vector<std::string>& eventLines) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n";
+  for (const std::string& line : eventLines) text += line + "\r\n";
+  return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// All occurrences of all events of one file in [from, to), in each event's own order.
+std::vector<std::string> occurrences(const std::string& text, const char* from, const char* to) {
+  std::vector<std::string> lines;
+  for (IcsSeries& series : readIcsSeries(text, calendar, "test.ics", at(from), at(to))) {
+    while (auto next = nextOccurrence(series, at(from), at(to)))
+      lines.push_back(row(occurrenceEvent(series, *next)));
+  }
+  return lines;
+}
+
+class IcsSeriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { useTestZone(); }
+};
+
+// Zones: the file's VTIMEZONE, the system zone database, a Windows zone name, an unknown name
+// (local time), floating (local time), UTC.
+TEST_F(IcsSeriesTest, TimeZones) {
+  struct Case {
+    const char* start;
+    const char* expected;
+  } cases[] = {
+      {"DTSTART;TZID=Europe/Berlin:20240115T100000", "2024-01-15T09:00:00Z"},
+      {"DTSTART;TZID=Asia/Tokyo:20240115T100000", "2024-01-15T01:00:00Z"},
+      {"DTSTART;TZID=Tokyo Standard Time:20240115T100000", "2024-01-15T01:00:00Z"},
+      {"DTSTART;TZID=\"Pacific Standard Time\":20240115T100000", "2024-01-15T18:00:00Z"},
+      {"DTSTART;TZID=Nowhere/Special:20240115T100000", "2024-01-15T15:00:00Z"},
+      {"DTSTART;TZID=../../../etc/passwd:20240115T100000", "2024-01-15T15:00:00Z"},
+      {"DTSTART:20240115T100000", "2024-01-15T15:00:00Z"},
+      {"DTSTART:20240715T100000", "2024-07-15T14:00:00Z"},
+      {"DTSTART:20240115T100000Z", "2024-01-15T10:00:00Z"},
+  };
+  for (const Case& c : cases) {
+    auto found =
+        occurrences(icsFile({"UID:z", c.start}), "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+    ASSERT_EQ(found.size(), 1u) << c.start;
+    EXPECT_EQ(found[0].substr(found[0].find("| ") + 2, 20), c.expected) << c.start;
+  }
+}
+
+// A VTIMEZONE of the file defines a TZID that the system does not know; for a TZID that the
+// system knows, its own current rules count, whatever copy the file carries.
+TEST_F(IcsSeriesTest, FileZonesForUnknownNames) {
+  auto zone = [](const char* tzid, const char* offset) {
+    return std::string("BEGIN:VTIMEZONE\r\nTZID:") + tzid +
+           "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" + offset +
+           "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  };
+  std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zone("Office Time", "+0300") +
+      zone("Europe/Berlin", "+0500") +
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Office Time:20240115T100000\r\n"
+      "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\n"
+      "DTSTART;TZID=Europe/Berlin:20240115T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  auto found = occurrences(text, "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].substr(found[0].find("| ") + 2, 20), "2024-01-15T07:00:00Z");
+  EXPECT_EQ(found[1].substr(found[1].find("| ") + 2, 20), "2024-01-15T09:00:00Z");
+}
+
+// The end: DTEND, else DURATION, else a day for a date and the start for a time; an end before
+// the start is the start.
+TEST_F(IcsSeriesTest, Ends) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* expected;
+  } cases[] = {
+      {{"DTSTART:20240115T100000Z", "DTEND:20240115T113000Z"}, "2024-01-15T11:30:00Z"},
+      {{"DTSTART:20240115T100000Z", "DURATION:PT1H15M"}, "2024-01-15T11:15:00Z"},
+      {{"DTSTART:20240115T100000Z", "DURATION:P1DT1H"}, "2024-01-16T11:00:00Z"},
+      {{"DTSTART:20240115T100000Z", "DURATION:-PT1H"}, "2024-01-15T10:00:00Z"},
+      {{"DTSTART:20240115T100000Z"}, "2024-01-15T10:00:00Z"},
+      {{"DTSTART:20240115T100000Z", "DTEND:20240115T090000Z"}, "2024-01-15T10:00:00Z"},
+      {{"DTSTART;VALUE=DATE:20240115"}, "2024-01-16T05:00:00Z"},
+      {{"DTSTART;VALUE=DATE:20240115", "DTEND;VALUE=DATE:20240117"}, "2024-01-17T05:00:00Z"},
+      {{"DTSTART;VALUE=DATE:20240115", "DURATION:P2D"}, "2024-01-17T05:00:00Z"},
+      {{"DTSTART;VALUE=DATE:20240115", "DTEND;VALUE=DATE:20240115"}, "2024-01-15T05:00:00Z"},
+  };
+  for (Case& c : cases) {
+    c.lines.push_back("UID:e");
+    auto found = occurrences(icsFile(c.lines), "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+    ASSERT_EQ(found.size(), 1u) << c.lines[0];
+    EXPECT_EQ(found[0].substr(found[0].find("| ") + 25, 20), c.expected) << c.lines[1];
+  }
+}
+
+// An all-day series starts at local midnight on each date, across the change of local summer
+// time; an EXDATE that names DTSTART removes the first instance.
+TEST_F(IcsSeriesTest, AllDaySeriesInLocalTime) {
+  auto found = occurrences(icsFile({"UID:a", "DTSTART;VALUE=DATE:20240309",
+                                    "RRULE:FREQ=DAILY;COUNT=3", "EXDATE;VALUE=DATE:20240309"}),
+                           "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+  std::vector<std::string> expected = {
+      "(none) | 2024-03-10T05:00:00Z | 2024-03-11T04:00:00Z | 2024-03-10T05:00:00Z | 0 0 all-day",
+      "(none) | 2024-03-11T04:00:00Z | 2024-03-12T04:00:00Z | 2024-03-11T04:00:00Z | 0 0 all-day",
+  };
+  EXPECT_EQ(found, expected);
+}
+
+// A date-valued EXDATE removes the whole day from a timed series.
+TEST_F(IcsSeriesTest, DateExcludesTimedInstance) {
+  auto found = occurrences(icsFile({"UID:d", "DTSTART;TZID=Europe/Berlin:20240610T090000",
+                                    "RRULE:FREQ=DAILY;COUNT=3", "EXDATE;VALUE=DATE:20240611"}),
+                           "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NE(found[1].find("2024-06-12T07:00:00Z"), std::string::npos);
+}
+
+// DTSTART is the first instance even when the rule would not produce it.
+TEST_F(IcsSeriesTest, StartOffTheRuleCounts) {
+  auto found = occurrences(
+      icsFile({"UID:w", "DTSTART:20240103T100000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2"}),
+      "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_NE(found[0].find("2024-01-03T10:00:00Z"), std::string::npos);
+  EXPECT_NE(found[1].find("2024-01-08T10:00:00Z"), std::string::npos);
+}
+
+// A daily series over a hundred years costs what is taken of it: five occurrences take a few
+// steps, whether the range starts at DTSTART or ninety years later.
+TEST_F(IcsSeriesTest, CenturyOfDaysIsWalkedLazily) {
+  std::string file = icsFile({"UID:c", "DTSTART:20000101T120000Z", "DTEND:20000101T130000Z",
+                              "RRULE:FREQ=DAILY", "SUMMARY:Daily"});
+  for (const char* from : {"2000-01-01T00:00:00", "2090-06-01T00:00:00"}) {
+    auto all = readIcsSeries(file, calendar, "c.ics", at(from), at("2100-01-01T00:00:00"));
+    ASSERT_EQ(all.size(), 1u);
+    std::vector<std::string> starts;
+    for (int i = 0; i < 5; ++i) {
+      auto next = nextOccurrence(all[0], at(from), at("2100-01-01T00:00:00"));
+      ASSERT_TRUE(next);
+      starts.push_back(text(next->start));
+    }
+    EXPECT_EQ(starts[0], std::string(from).substr(0, 10) + "T12:00:00Z");
+    EXPECT_EQ(starts[4].substr(0, 10), std::string(from).substr(0, 8) + "05");
+    EXPECT_LT(all[0].steps, 10);
+  }
+}
+
+// Several VEVENTs of several UIDs in one file; overrides apply only to the series of their UID.
+TEST_F(IcsSeriesTest, OverridesMatchTheirOwnSeries) {
+  std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:"
+      "A\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:"
+      "B\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:b\r\nRECURRENCE-ID:20240602T100000Z\r\nDTSTART:"
+      "20240602T150000Z\r\nSUMMARY:B moved\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n";
+  auto found = occurrences(text, "2024-06-01T00:00:00", "2024-06-03T00:00:00");
+  std::vector<std::string> expected = {
+      "A | 2024-06-01T10:00:00Z | 2024-06-01T10:00:00Z | 2024-06-01T10:00:00Z | 0 0",
+      "A | 2024-06-02T10:00:00Z | 2024-06-02T10:00:00Z | 2024-06-02T10:00:00Z | 0 0",
+      "B | 2024-06-01T10:00:00Z | 2024-06-01T10:00:00Z | 2024-06-01T10:00:00Z | 0 0",
+      "B moved | 2024-06-02T15:00:00Z | 2024-06-02T15:00:00Z | 2024-06-02T10:00:00Z | 0 0",
+  };
+  EXPECT_EQ(found, expected);
+}
+
+// RDATE adds instances, as dates and as periods with their own end.
+TEST_F(IcsSeriesTest, AddedDates) {
+  auto found = occurrences(icsFile({"UID:r", "DTSTART:20240601T100000Z", "DURATION:PT1H",
+                                    "RDATE:20240603T100000Z,20240602T080000Z",
+                                    "RDATE;VALUE=PERIOD:20240604T100000Z/PT3H"}),
+                           "2024-06-01T00:00:00", "2024-07-01T00:00:00");
+  std::vector<std::string> expected = {
+      "(none) | 2024-06-01T10:00:00Z | 2024-06-01T11:00:00Z | 2024-06-01T10:00:00Z | 0 0",
+      "(none) | 2024-06-02T08:00:00Z | 2024-06-02T09:00:00Z | 2024-06-02T08:00:00Z | 0 0",
+      "(none) | 2024-06-03T10:00:00Z | 2024-06-03T11:00:00Z | 2024-06-03T10:00:00Z | 0 0",
+      "(none) | 2024-06-04T10:00:00Z | 2024-06-04T13:00:00Z | 2024-06-04T10:00:00Z | 0 0",
+  };
+  EXPECT_EQ(found, expected);
+}
+
+}  // namespace
