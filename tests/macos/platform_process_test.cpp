@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -122,11 +123,22 @@ bool isSettingLine(std::string_view line) {
   return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The watcher runs with a home of its own: the settings store may keep files of its own there.
+testsupport::ProcessOptions privateHome() {
+  static const std::string home = [] {
+    std::string dir = testing::TempDir() + "watcher-home-XXXXXX";
+    return std::string(mkdtemp(dir.data()) ? dir : testing::TempDir());
+  }();
+  testsupport::ProcessOptions options;
+  options.env = {"HOME=" + home, "XDG_RUNTIME_DIR"};
+  return options;
+}
+
 // The watcher first reports its permission, then the setting, ignores what it reads and ends
 // with status 0 when its standard input ends.
 TEST(WatcherOnThisSystemTest, ReportsThenEndsWithItsInput) {
   using std::chrono::seconds;
-  testsupport::Child child = testsupport::startProcess({GLOBE_WATCH});
+  testsupport::Child child = testsupport::startProcess({GLOBE_WATCH}, privateHome());
   ASSERT_GT(child.pid, 0);
   std::optional<std::string> first = testsupport::readLine(child, seconds(60));
   std::optional<std::string> second = testsupport::readLine(child, seconds(60));
@@ -141,7 +153,7 @@ TEST(WatcherOnThisSystemTest, ReportsThenEndsWithItsInput) {
 
 // A watcher whose standard input is at its end from the start ends with status 0.
 TEST(WatcherOnThisSystemTest, EndsAtOnceWithoutInput) {
-  testsupport::ProcessResult result = testsupport::runProcess({GLOBE_WATCH}, "");
+  testsupport::ProcessResult result = testsupport::runProcess({GLOBE_WATCH}, "", privateHome());
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(result.timedOut);
