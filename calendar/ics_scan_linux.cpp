@@ -139,11 +139,12 @@ bool wantedName(std::string_view name, bool inEvent) {
 }
 
 // How far a rule can reach: to its UNTIL; for a counted daily or weekly rule with no limits
-// other than weekdays (every period then holds an instance), COUNT periods; else unbounded.
+// other than weekdays, COUNT periods (a weekly period always holds a listed weekday; a daily one
+// only once in seven, so a daily rule limited by weekdays counts weeks); else unbounded.
 void readRule(EventScan& event, std::string_view value) {
   event.hasRule = true;
   std::optional<ScanSeconds> until, count, interval = 1, period;
-  bool limited = false;
+  bool limited = false, byDay = false;
   for (size_t at = 0; at < value.size();) {
     size_t semi = std::min(value.find(';', at), value.size());
     std::string_view part = value.substr(at, semi - at);
@@ -160,7 +161,9 @@ void readRule(EventScan& event, std::string_view value) {
                                            : std::nullopt;
     if (key.size() > 2 && equalsNoCase(key.substr(0, 2), "BY") && !equalsNoCase(key, "BYDAY"))
       limited = true;
+    if (equalsNoCase(key, "BYDAY")) byDay = true;
   }
+  if (byDay && period == day) period = 7 * day;
   if (until) {
     event.ruleUntil = std::max(event.ruleUntil, *until + day);
   } else if (count && interval && period && !limited && *count >= 1 && *count <= 1000000 &&
