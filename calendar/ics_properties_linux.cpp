@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -69,21 +70,54 @@ std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileNam
   return prefix + (uid.empty() ? "#" + std::to_string(index) : uid);
 }
 
+namespace {
+
+// How many entries a BY list of a rule holds.
+template <size_t size>
+std::int64_t listed(const short (&values)[size]) {
+  std::int64_t count = 0;
+  while (count < static_cast<std::int64_t>(size) && values[count] != ICAL_RECURRENCE_ARRAY_MAX)
+    ++count;
+  return count;
+}
+
+// A generous count of the changes that libical makes of a yearly zone rule when it expands the
+// zone up to the year 9999: the instances a year that its BY lists allow, times its years.
+std::int64_t ruleChanges(const icalrecurrencetype& rule, icaltimetype start) {
+  std::int64_t days =
+      std::max({std::int64_t{1}, listed(rule.by_month_day), listed(rule.by_year_day),
+                5 * listed(rule.by_day), 7 * listed(rule.by_week_no)});
+  std::int64_t perYear = std::max(std::int64_t{1}, listed(rule.by_month)) * days *
+                         std::max(std::int64_t{1}, listed(rule.by_hour)) *
+                         std::max(std::int64_t{1}, listed(rule.by_minute)) *
+                         std::max(std::int64_t{1}, listed(rule.by_second));
+  std::int64_t first = ical().icaltime_is_null_time(start) ? 1 : std::max(1, start.year);
+  std::int64_t last = ical().icaltime_is_null_time(rule.until) ? 9999 : rule.until.year;
+  return perYear * std::clamp<std::int64_t>(last - first + 1, 1, 9999);
+}
+
+}  // namespace
+
 void dropHostileZones(icalcomponent* calendar) {
   std::vector<icalcomponent*> hostile;
   for (icalcomponent* zone =
            ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
        zone; zone = ical().icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
     int dates = 0;
+    std::int64_t changes = 0;
     bool bad = false;
     for (icalcomponent* part = ical().icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
          part; part = ical().icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+      icaltimetype start = propertyTime(part, ICAL_DTSTART_PROPERTY, nullptr);
       for (icalproperty* p = ical().icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
-           p = ical().icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY))
-        bad = bad || ical().icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE;
+           p = ical().icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
+        bad = bad || rule.freq != ICAL_YEARLY_RECURRENCE;
+        changes = std::min(changes + ruleChanges(rule, start), zoneChangeLimit + 1);
+      }
       dates += ical().icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
     }
-    if (bad || dates > 1000) hostile.push_back(zone);
+    if (bad || dates > 1000 || changes > zoneChangeLimit) hostile.push_back(zone);
   }
   for (icalcomponent* zone : hostile) {
     ical().icalcomponent_remove_component(calendar, zone);

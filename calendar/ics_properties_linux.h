@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,11 @@ long statusOf(icalcomponent* event);
 std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileName,
                               const std::string& uid, size_t index);
 
-// Removes the VTIMEZONEs of `calendar` whose rules are anything but yearly or that hold over
-// 1,000 RDATEs: not real zones, and libical could expand them for a very long time. Their
-// TZIDs are then looked up elsewhere.
+// A zone whose yearly rules could give more changes than this up to the year 9999 is no real
+// zone; a real one gives a few a year.
+inline constexpr std::int64_t zoneChangeLimit = 500000;
+
+// Removes the VTIMEZONEs of `calendar` whose rules are anything but yearly, whose yearly rules
+// could give over zoneChangeLimit changes, or that hold over 1,000 RDATEs: not real zones, and
+// libical could expand them for a very long time. Their TZIDs are then looked up elsewhere.
 void dropHostileZones(icalcomponent* calendar);

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "ics_linux.h"
 #include "ics_test_support.h"
@@ -117,18 +119,26 @@ TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
              "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=SECONDLY\r\n"
              "END:STANDARD\r\nEND:VTIMEZONE\r\n" +
              event("UID:z\r\nDTSTART;TZID=Bomb:20240604T100000\r\nSUMMARY:Zoned\r\n")));
+  // Yearly, but with thousands of changes a year: libical would expand it for minutes.
+  write("yearly-zone.ics",
+        wrap("BEGIN:VTIMEZONE\r\nTZID:YearlyBomb\r\nBEGIN:STANDARD\r\n"
+             "DTSTART:19000101T000000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0200\r\n"
+             "RRULE:FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYMONTHDAY=1,2,3,4,5,6,7,8,9,"
+             "10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28;BYHOUR=0,1,2,3,4,5,6,7,8,"
+             "9,10,11,12,13,14,15,16,17,18,19,20,21,22,23\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+             event("UID:y\r\nDTSTART;TZID=YearlyBomb:20240605T100000\r\nSUMMARY:Zoned\r\n")));
   ASSERT_EQ(mkfifo((folder + "/pipe.ics").c_str(), 0600), 0);
   ASSERT_TRUE(std::filesystem::create_directory(folder + "/folder.ics"));
   auto events = search();
   EXPECT_EQ(countTitled(events, "Good"), 1u);
   EXPECT_EQ(countTitled(events, "x"), 0u);
-  ASSERT_EQ(countTitled(events, "Zoned"), 1u);
+  ASSERT_EQ(countTitled(events, "Zoned"), 2u);
+  std::vector<std::string> zoned;
   for (const Event& e : events) {
-    // An unusable zone definition leaves its times in local time.
-    if (e.title == "Zoned") {
-      EXPECT_EQ(text(e.startDate), "2024-06-04T14:00:00Z");
-    }
+    if (e.title == "Zoned") zoned.push_back(text(e.startDate));
   }
+  // An unusable zone definition leaves its times in local time.
+  EXPECT_EQ(zoned, (std::vector<std::string>{"2024-06-04T14:00:00Z", "2024-06-05T14:00:00Z"}));
 }
 
 }  // namespace
