@@ -335,6 +335,7 @@ std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::st
   int nesting = 0;
   size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
   std::string zoneId;
+  int depth = 0;  // components open in `kept`
   for (size_t pos = 0; pos < text.size();) {
     size_t begun = pos;
     std::string_view line = physicalLine(text, pos);
@@ -366,6 +367,10 @@ std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::st
       keeping = nesting == 0 && (stop == std::string_view::npos || essentialName(name));
     }
     if (keeping) kept.append(text.substr(begun, pos - begun));
+    if (keeping && (begin || end)) {
+      depth = begin ? depth + 1 : std::max(0, depth - 1);
+      if (depth > icsNestingLimit) return {};
+    }
     if (!inEvent && end && zone && zoneStart != std::string::npos) {
       if (!zoneId.empty() && zoneKnown(zoneId)) kept.resize(zoneStart);
       zoneStart = std::string::npos;

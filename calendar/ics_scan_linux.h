@@ -11,6 +11,9 @@ using ScanSeconds = std::int64_t;
 
 inline constexpr ScanSeconds scanUnbounded = INT64_MAX / 4;
 
+// Real calendar files nest three or four components deep.
+inline constexpr int icsNestingLimit = 100;
+
 // The span of one file's events. `earliest` is at or before the start of every occurrence,
 // `latest` at or after the end of every occurrence, whatever zone the times turn out to be in.
 struct ScanBounds {
@@ -30,5 +33,7 @@ ScanBounds scanBounds(std::string_view text);
 // X-MICROSOFT-CDO-BUSYSTATUS (with their folded continuations); nested components such as
 // VALARM and every other event property are left out, and so is a VTIMEZONE whose TZID
 // `zoneKnown` says is known elsewhere; everything else outside events stays. Makes the full
-// parse cheaper and keeps large descriptions and attachments away from it.
+// parse cheaper and keeps large descriptions and attachments away from it. A text whose kept
+// components nest deeper than icsNestingLimit gives the empty text: libical frees components
+// recursively, and thousands of levels would overflow the stack.
 std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));

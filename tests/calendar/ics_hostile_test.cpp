@@ -127,11 +127,16 @@ TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
              "10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28;BYHOUR=0,1,2,3,4,5,6,7,8,"
              "9,10,11,12,13,14,15,16,17,18,19,20,21,22,23\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
              event("UID:y\r\nDTSTART;TZID=YearlyBomb:20240605T100000\r\nSUMMARY:Zoned\r\n")));
+  std::string deep;
+  for (int i = 0; i < 300000; ++i) deep += "BEGIN:X-NEST\r\n";
+  for (int i = 0; i < 300000; ++i) deep += "END:X-NEST\r\n";
+  write("deep.ics", wrap(deep + event("UID:d\r\nDTSTART:20240602T100000Z\r\nSUMMARY:Deep\r\n")));
   ASSERT_EQ(mkfifo((folder + "/pipe.ics").c_str(), 0600), 0);
   ASSERT_TRUE(std::filesystem::create_directory(folder + "/folder.ics"));
   auto events = search();
   EXPECT_EQ(countTitled(events, "Good"), 1u);
   EXPECT_EQ(countTitled(events, "x"), 0u);
+  EXPECT_EQ(countTitled(events, "Deep"), 0u);
   ASSERT_EQ(countTitled(events, "Zoned"), 2u);
   std::vector<std::string> zoned;
   for (const Event& e : events) {

@@ -107,4 +107,16 @@ TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   EXPECT_EQ(essentialText(text, knownZone), expected);
 }
 
+// Components nested deeper than any calendar program writes give nothing to parse.
+TEST(IcsScanTest, EssentialTextRefusesDeepNesting) {
+  auto nested = [](int levels) {
+    std::string text = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < levels; ++i) text += "BEGIN:X-NEST\r\n";
+    for (int i = 0; i < levels; ++i) text += "END:X-NEST\r\n";
+    return text + "END:VCALENDAR\r\n";
+  };
+  EXPECT_EQ(essentialText(nested(icsNestingLimit - 1), knownZone), nested(icsNestingLimit - 1));
+  EXPECT_EQ(essentialText(nested(icsNestingLimit), knownZone), "");
+}
+
 }  // namespace
