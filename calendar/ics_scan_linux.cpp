@@ -335,12 +335,19 @@ std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::st
   int nesting = 0;
   size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
   std::string zoneId;
-  int depth = 0;  // components open in `kept`
+  int depth = 0;        // components open in `kept`
+  size_t lineKept = 0;  // bytes of the current content line in `kept`, folds included
   for (size_t pos = 0; pos < text.size();) {
     size_t begun = pos;
     std::string_view line = physicalLine(text, pos);
     if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      if (keeping) kept.append(text.substr(begun, pos - begun));
+      // A fold that would take the line past the limit is left out, and so are the rest.
+      if (keeping && lineKept + (pos - begun) <= icsLineByteLimit) {
+        kept.append(text.substr(begun, pos - begun));
+        lineKept += pos - begun;
+      } else {
+        lineKept = icsLineByteLimit + 1;
+      }
       continue;
     }
     size_t stop = nameEnd(line);
@@ -366,7 +373,12 @@ std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::st
     } else {
       keeping = nesting == 0 && (stop == std::string_view::npos || essentialName(name));
     }
-    if (keeping) kept.append(text.substr(begun, pos - begun));
+    if (keeping && pos - begun <= icsLineByteLimit) {
+      kept.append(text.substr(begun, pos - begun));
+    } else if (keeping) {
+      kept.append(line.substr(0, icsLineByteLimit)).append("\r\n");
+    }
+    lineKept = std::min(pos - begun, icsLineByteLimit);
     if (keeping && (begin || end)) {
       depth = begin ? depth + 1 : std::max(0, depth - 1);
       if (depth > icsNestingLimit) return {};

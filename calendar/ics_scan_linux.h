@@ -2,6 +2,7 @@
 // can possibly touch, so that files far from a requested range are passed over unparsed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ inline constexpr ScanSeconds scanUnbounded = INT64_MAX / 4;
 
 // Real calendar files nest three or four components deep.
 inline constexpr int icsNestingLimit = 100;
+
+// The longest content line, folds included, handed to libical, whose parse time grows with the
+// square of a line's length; titles are cut far shorter anyway.
+inline constexpr size_t icsLineByteLimit = size_t{256} << 10;
 
 // The span of one file's events. `earliest` is at or before the start of every occurrence,
 // `latest` at or after the end of every occurrence, whatever zone the times turn out to be in.
@@ -35,5 +40,6 @@ ScanBounds scanBounds(std::string_view text);
 // `zoneKnown` says is known elsewhere; everything else outside events stays. Makes the full
 // parse cheaper and keeps large descriptions and attachments away from it. A text whose kept
 // components nest deeper than icsNestingLimit gives the empty text: libical frees components
-// recursively, and thousands of levels would overflow the stack.
+// recursively, and thousands of levels would overflow the stack. A line longer than
+// icsLineByteLimit is cut there.
 std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));

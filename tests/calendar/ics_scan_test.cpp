@@ -107,6 +107,22 @@ TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   EXPECT_EQ(essentialText(text, knownZone), expected);
 }
 
+// Lines longer than the limit reach the parser cut at the limit, whether folded or not.
+TEST(IcsScanTest, EssentialTextCutsLongLines) {
+  std::string summary = "SUMMARY:" + std::string(icsLineByteLimit, 'a') + "\r\n";
+  std::string folded = "SUMMARY:x\r\n";
+  while (folded.size() <= icsLineByteLimit) folded += " " + std::string(1000, 'b') + "\r\n";
+  for (const std::string& line : {summary, folded}) {
+    std::string kept = essentialText(
+        "BEGIN:VEVENT\r\nUID:u\r\n" + line + "DTSTART:20240101T100000Z\r\nEND:VEVENT\r\n",
+        knownZone);
+    size_t from = kept.find("SUMMARY:"), to = kept.find("DTSTART");
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_LE(to - from, icsLineByteLimit + 2);
+    EXPECT_GT(to - from, icsLineByteLimit - 1100);
+  }
+}
+
 // Components nested deeper than any calendar program writes give nothing to parse.
 TEST(IcsScanTest, EssentialTextRefusesDeepNesting) {
   auto nested = [](int levels) {
