@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -17,6 +19,8 @@ constexpr uid_t nobody = 65534;
 const std::string fixtures = UNLOCK_FIXTURES;
 const std::string actionPath = std::string(POLKIT_ACTION_DIR) + "/app.tremona.unlock.policy";
 const std::string rulesPath = "/etc/polkit-1/rules.d/10-tremona-unlock-test.rules";
+// The first line of every rules fixture: what marks a file at rulesPath as one of ours.
+const std::string rulesMark = "// Answers the unlock action for the test user";
 
 enum class Action { installed, absent };
 
@@ -37,6 +41,7 @@ class UnlockProcessTest : public ::testing::Test {
     testsupport::stopProcess(polkitd);
     testsupport::stopProcess(bus);
     restoreFile(rules);
+    restoreFile(leftOver);
     restoreFile(action);
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
@@ -44,6 +49,8 @@ class UnlockProcessTest : public ::testing::Test {
   // Puts the action in place (or takes it away) and the rules file named, if any, then starts
   // a bus and polkitd, which reads both at its start.
   void startPolkit(Action wanted, const std::string& rulesFile) {
+    removeLeftOverRules();
+    if (HasFatalFailure()) return;
     if (wanted == Action::installed) {
       std::optional<std::string> policy = readFile(UNLOCK_POLICY);
       ASSERT_TRUE(policy);
@@ -59,6 +66,16 @@ class UnlockProcessTest : public ::testing::Test {
     startBus();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(startPolkitd(polkitd, address)) << "polkitd did not start";
+  }
+
+  // A run that was killed before its tear-down leaves its rules file in polkit's folder, where
+  // it would answer for every later run: ours (by its name and first line) goes first. A file
+  // of another kind at that path is left alone and fails the test.
+  void removeLeftOverRules() {
+    std::optional<std::string> text = readFile(rulesPath);
+    if (!text) return;
+    ASSERT_EQ(text->rfind(rulesMark, 0), 0u) << rulesPath << " is not ours; left in place";
+    ASSERT_EQ(std::remove(rulesPath.c_str()), 0) << rulesPath;
   }
 
   void startBus() {
@@ -83,6 +100,7 @@ class UnlockProcessTest : public ::testing::Test {
   testsupport::Child polkitd;
   PlacedFile action;
   PlacedFile rules;
+  PlacedFile leftOver;  // a rules file that a test leaves as an interrupted run would
 };
 
 struct AnswerCase {
@@ -117,6 +135,27 @@ INSTANTIATE_TEST_SUITE_P(Rules, UnlockAnswerTest,
                                            AnswerCase{"DefaultsOutsideSession", "", 1}),
                          [](const ::testing::TestParamInfo<AnswerCase>& test) {
                            return test.param.name;
+                         });
+
+class LeftOverRulesTest : public UnlockProcessTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+// A "yes" rules file that an interrupted run left behind answers nothing, with or without a
+// rules file of this run, and it is gone when the run's own file is taken away.
+TEST_P(LeftOverRulesTest, RulesLeftByAnInterruptedRunAreCleared) {
+  std::optional<std::string> yes = readFile(fixtures + "/yes.rules");
+  ASSERT_TRUE(yes);
+  ASSERT_TRUE(placeFile(leftOver, rulesPath, *yes));
+  startPolkit(Action::installed, GetParam());
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(runUnlock(address).exitCode, 1);
+  restoreFile(rules);
+  EXPECT_FALSE(readFile(rulesPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, LeftOverRulesTest, ::testing::Values("", "no.rules"),
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                           return *test.param ? "WithRulesOfItsOwn" : "WithoutRules";
                          });
 
 // Standard input is never read: the answer comes while the host keeps it open.
