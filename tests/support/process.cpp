@@ -4,6 +4,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,8 +96,16 @@ Child startProcess(const std::vector<std::string>& argv, const ProcessOptions& o
   for (auto& a : argCopy) args.push_back(a.data());
   args.push_back(nullptr);
 
+#ifdef __linux__
+  pid_t parent = getpid();
+#endif
   pid_t pid = fork();
   if (pid == 0) {
+#ifdef __linux__
+    // A test that is killed takes its children with it (daemons included), so that none
+    // outlives the run; a child whose test is gone already ends at once.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
+#endif
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -133,7 +144,9 @@ bool writeInput(Child& child, std::string_view text) {
   return true;
 }
 
-void closeInput(Child& child) { closeFd(child.in); }
+void closeInput(Child& child) {
+  closeFd(child.in);
+}
 
 std::optional<std::string> readLine(Child& child, std::chrono::milliseconds bound) {
   Clock::time_point deadline = Clock::now() + bound;

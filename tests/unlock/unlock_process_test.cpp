@@ -1,14 +1,18 @@
 // The real `unlock` program against a real polkit daemon on a private system bus. polkit
 // authorizes root without asking, so the program runs as the unprivileged user nobody.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "polkit_session.h"
 #include "process.h"
@@ -157,6 +161,47 @@ INSTANTIATE_TEST_SUITE_P(Rules, LeftOverRulesTest, ::testing::Values("", "no.rul
                          [](const ::testing::TestParamInfo<const char*>& test) {
                            return *test.param ? "WithRulesOfItsOwn" : "WithoutRules";
                          });
+
+// Whether `pid` has ended (gone, or a zombie that nobody reaps yet).
+bool ended(pid_t pid) {
+  std::optional<std::string> stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string::size_type name = stat->rfind(')');
+  return name == std::string::npos || stat->compare(name, 3, ") Z") == 0;
+}
+
+// A test run that is killed before its tear-down takes its bus and polkitd with it.
+TEST_F(UnlockProcessTest, KilledRunLeavesNoDaemonsBehind) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t run = fork();
+  ASSERT_GE(run, 0);
+  if (run == 0) {
+    // The run: starts both daemons, tells their ids, and waits to be killed.
+    close(report[0]);
+    std::optional<std::string> started =
+        startSystemBus(bus, fixtures + "/system-bus.conf", dir + "/system_bus_socket");
+    if (!started || !startPolkitd(polkitd, *started)) _exit(1);
+    pid_t daemons[2] = {bus.pid, polkitd.pid};
+    if (write(report[1], daemons, sizeof daemons) != sizeof daemons) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(report[1]);
+  pid_t daemons[2];
+  ssize_t got = read(report[0], daemons, sizeof daemons);
+  close(report[0]);
+  kill(run, SIGKILL);
+  waitpid(run, nullptr, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof daemons)) << "the daemons did not start";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(ended(daemons[0]) && ended(daemons[1])) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (pid_t daemon : daemons) {
+    EXPECT_TRUE(ended(daemon)) << "process " << daemon << " outlived its test";
+    if (!ended(daemon)) kill(daemon, SIGKILL);
+  }
+}
 
 // Standard input is never read: the answer comes while the host keeps it open.
 TEST_F(UnlockProcessTest, AnswersWithStandardInputOpen) {
