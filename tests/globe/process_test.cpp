@@ -137,6 +137,17 @@ TEST(GlobeWatchKeysTest, FollowsKeyboardsPluggedInAndOut) {
   testsupport::stopProcess(child);
 }
 
+// A device that libevdev finds fault with as it opens it (a touchpad with an empty tracking-id
+// range) is passed over without a word on standard error; the keyboard beside it is read.
+TEST(GlobeWatchKeysTest, QuirkyDeviceLeavesStandardErrorEmpty) {
+  Child child = startInBed({"add:bad-touchpad:" + kEvents + "/no-keys.events",
+                            "add:fn-keyboard:" + kEvents + "/fn-alone.events", "start"});
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(readLines(child, 4), (Lines{"ready", "globe -1", "fn-down", "fn-up"}));
+  expectCleanEnd(child);
+  testsupport::stopProcess(child);
+}
+
 // With no readable keyboard it waits; the first keyboard plugged in brings "ready", once.
 TEST(GlobeWatchTrustTest, ReadyOnceAKeyboardAppears) {
   Child child =
