@@ -53,6 +53,7 @@ class UnlockProcessTest : public ::testing::Test {
   // Puts the action in place (or takes it away) and the rules file named, if any, then starts
   // a bus and polkitd, which reads both at its start.
   void startPolkit(Action wanted, const std::string& rulesFile) {
+    recoverFile(actionPath);
     removeLeftOverRules();
     if (HasFatalFailure()) return;
     if (wanted == Action::installed) {
@@ -161,6 +162,22 @@ INSTANTIATE_TEST_SUITE_P(Rules, LeftOverRulesTest, ::testing::Values("", "no.rul
                          [](const ::testing::TestParamInfo<const char*>& test) {
                            return *test.param ? "WithRulesOfItsOwn" : "WithoutRules";
                          });
+
+// The action that a killed run had taken away is back before the next run starts polkitd.
+TEST_F(UnlockProcessTest, ActionTakenAwayByAKilledRunComesBack) {
+  std::optional<std::string> policy = readFile(UNLOCK_POLICY);
+  ASSERT_TRUE(policy);
+  ASSERT_TRUE(placeFile(action, actionPath, *policy));  // installed, as on a desktop
+  PlacedFile killedRun;
+  ASSERT_TRUE(removeFile(killedRun, actionPath));
+  EXPECT_FALSE(readFile(actionPath));
+  // The run is killed here: nothing restores killedRun.
+  startPolkit(Action::installed, "yes.rules");
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(readFile(savedPath(actionPath)));
+  EXPECT_EQ(readFile(actionPath), policy);
+  EXPECT_EQ(runUnlock(address).exitCode, 0);
+}
 
 // Whether `pid` has ended (gone, or a zombie that nobody reaps yet).
 bool ended(pid_t pid) {
