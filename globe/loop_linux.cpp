@@ -1,6 +1,7 @@
 // One poll loop on the main thread serves every timer (timerfd), every keyboard and the
 // device directory; the standard-input worker only wakes it through an eventfd when input ends.
 // Idle, the process sleeps in poll until a timer or a device has something.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -106,6 +107,12 @@ void unwatchFd(int fd) {
 void prepareApplication() {
   // A host that stops reading must not kill the watcher: a failed write is simply lost.
   signal(SIGPIPE, SIG_IGN);
+  // A standard stream that came closed must not lend its number to an fd of ours (the input
+  // worker would wait on its own eventfd for ever, lines would go into a timer): it gets
+  // /dev/null, which gives a closed input its end at once. Ascending, each open takes `fd`.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+      open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
 }
 
 void startInputWatcher() {

@@ -186,6 +186,18 @@ TEST(GlobeWatchInputTest, EndsAtOnceWithoutInput) {
   }
 }
 
+// Standard input closed before the start (not even a pipe): that is its end, status 0.
+TEST(GlobeWatchInputTest, EndsWhenStartedWithoutStandardInput) {
+  testsupport::ProcessOptions options;
+  options.env = privateHome();
+  options.bound = kBound;
+  testsupport::ProcessResult result =
+      testsupport::runProcess({"/bin/sh", "-c", "exec \"$0\" <&-", kWatch}, "", options);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+}
+
 // A host that stops reading loses the lines but does not end the watcher: when its input
 // ends, the status is still 0.
 TEST(GlobeWatchInputTest, OutlivesAClosedOutput) {
