@@ -101,11 +101,6 @@ Child startProcess(const std::vector<std::string>& argv, const ProcessOptions& o
 #endif
   pid_t pid = fork();
   if (pid == 0) {
-#ifdef __linux__
-    // A test that is killed takes its children with it (daemons included), so that none
-    // outlives the run; a child whose test is gone already ends at once.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
-#endif
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -113,6 +108,12 @@ Child startProcess(const std::vector<std::string>& argv, const ProcessOptions& o
       if (setgroups(0, nullptr) != 0 || setgid(*options.gid) != 0) _exit(126);
     }
     if (options.uid && setuid(*options.uid) != 0) _exit(126);
+#ifdef __linux__
+    // A test that is killed takes its children with it (daemons included), so that none
+    // outlives the run; a child whose test is gone already ends at once. After the change of
+    // user, which would clear it.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
+#endif
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
