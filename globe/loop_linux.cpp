@@ -1,6 +1,7 @@
 // One poll loop on the main thread serves every timer (timerfd), every keyboard and the
 // device directory; the standard-input worker only wakes it through an eventfd when input ends.
 // Idle, the process sleeps in poll until a timer or a device has something.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -22,9 +23,11 @@ namespace {
 struct Watch {
   int fd;
   FdHandler handler;
+  std::uint64_t serial;  // tells a new watch of a reused fd number from the one it replaced
 };
 
 std::vector<Watch> watches;
+std::uint64_t lastSerial = 0;
 std::vector<TimerHandler> timerHandlers;  // by TimerId
 std::vector<int> timerFds;                // by TimerId; -1 once cancelled
 int inputEndFd = -1;                      // the worker writes here when standard input ends
@@ -78,9 +81,9 @@ void timerFired(int fd, short) {
   }
 }
 
-FdHandler handlerOf(int fd) {
+FdHandler handlerOf(int fd, std::uint64_t serial) {
   for (const Watch& watch : watches)
-    if (watch.fd == fd) return watch.handler;
+    if (watch.fd == fd && watch.serial == serial) return watch.handler;
   return nullptr;
 }
 
@@ -93,7 +96,7 @@ bool watchFd(int fd, FdHandler handler) {
       return true;
     }
   }
-  watches.push_back({fd, handler});
+  watches.push_back({fd, handler, ++lastSerial});
   return true;
 }
 
@@ -104,6 +107,12 @@ void unwatchFd(int fd) {
 void prepareApplication() {
   // A host that stops reading must not kill the watcher: a failed write is simply lost.
   signal(SIGPIPE, SIG_IGN);
+  // A standard stream that came closed must not lend its number to an fd of ours (the input
+  // worker would wait on its own eventfd for ever, lines would go into a timer): it gets
+  // /dev/null, which gives a closed input its end at once. Ascending, each open takes `fd`.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+      open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
 }
 
 void startInputWatcher() {
@@ -146,19 +155,29 @@ void cancelTimer(TimerId timer) {
 
 void runMainLoop() {
   std::vector<pollfd> ready;
+  std::vector<std::uint64_t> serials;  // of the watch behind each entry of `ready`
   while (!inputEnded) {
     ready.clear();
-    if (inputEndFd >= 0) ready.push_back({inputEndFd, POLLIN, 0});
-    for (const Watch& watch : watches) ready.push_back({watch.fd, POLLIN, 0});
+    serials.clear();
+    if (inputEndFd >= 0) {
+      ready.push_back({inputEndFd, POLLIN, 0});
+      serials.push_back(0);
+    }
+    for (const Watch& watch : watches) {
+      ready.push_back({watch.fd, POLLIN, 0});
+      serials.push_back(watch.serial);
+    }
     if (poll(ready.data(), ready.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    for (const pollfd& entry : ready) {
+    for (size_t i = 0; i < ready.size(); ++i) {
+      const pollfd& entry = ready[i];
       if (entry.revents == 0) continue;
       if (entry.fd == inputEndFd) return;
-      // A handler may have unwatched this fd (a device dropped) earlier in this turn.
-      if (FdHandler handler = handlerOf(entry.fd)) handler(entry.fd, entry.revents);
+      // A handler earlier in this turn may have unwatched this fd (a device dropped), and its
+      // number may already name a newly opened device, which must not get the old one's hang-up.
+      if (FdHandler handler = handlerOf(entry.fd, serials[i])) handler(entry.fd, entry.revents);
     }
   }
 }

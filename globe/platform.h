@@ -22,7 +22,9 @@ using TimerId = int;
 
 // Makes the process a background agent that is never activated and shows no window, Dock icon
 // or menu bar, and makes a write to an output nobody reads fail (SIGPIPE ignored) instead of
-// ending the process. Failures are ignored; nothing is printed.
+// ending the process. A standard stream that came closed is opened on /dev/null, so that no
+// file of the program takes its number (a closed input then ends at once). Failures are
+// ignored; nothing is printed.
 void prepareApplication();
 
 // Starts the standard-input watcher beside the main thread: it reads standard input line by

@@ -5,6 +5,7 @@
 #import <ApplicationServices/ApplicationServices.h>
 #import <Foundation/Foundation.h>
 #include <dispatch/dispatch.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -54,6 +55,11 @@ bool keep(id monitor) {
 void prepareApplication() {
   // A host that stops reading must not kill the watcher: a failed write is simply lost.
   std::signal(SIGPIPE, SIG_IGN);
+  // A standard stream that came closed must not lend its number to a file that AppKit opens:
+  // lines would go into it. Ascending, each open takes `fd`.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+      open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
   app = NSApplication.sharedApplication;
   [app setActivationPolicy:NSApplicationActivationPolicyProhibited];
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,18 @@ TEST(SayTest, WritesOneLine) {
   globe::say("globe -12");
   globe::say("");
   EXPECT_EQ(globetest::takeLines(), (std::vector<std::string>{"globe -12", ""}));
+}
+
+// say flushes each line at once, also where standard output is fully buffered.
+TEST(SayTest, FlushesEachLine) {
+  static char buffer[BUFSIZ];
+  globetest::captureOutput();
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  globe::say("fn-down");
+  EXPECT_EQ(globetest::flushedText(), "fn-down\n");
+  globe::say("fn-up");
+  EXPECT_EQ(globetest::flushedText(), "fn-down\nfn-up\n");
+  globetest::takeLines();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace globetest {
 namespace {
@@ -33,6 +34,15 @@ std::vector<std::string> takeLines() {
     lines.push_back(text.substr(start, end - start));
   if (start < text.size()) lines.push_back("~" + text.substr(start));
   return lines;
+}
+
+std::string flushedText() {
+  std::string text;
+  char buffer[4096];
+  off_t at = 0;
+  for (ssize_t n; (n = pread(fileno(sink), buffer, sizeof buffer, at)) > 0; at += n)
+    text.append(buffer, static_cast<size_t>(n));
+  return text;
 }
 
 }  // namespace globetest

@@ -13,4 +13,8 @@ void captureOutput();
 // line feeds; an unterminated last piece is returned as a line of its own, prefixed by "~".
 std::vector<std::string> takeLines();
 
+// What has reached standard output's file so far, without flushing the stream first: text
+// still in the stream's buffer is not in it. Capture stays on.
+std::string flushedText();
+
 }  // namespace globetest

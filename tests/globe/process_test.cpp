@@ -137,6 +137,17 @@ TEST(GlobeWatchKeysTest, FollowsKeyboardsPluggedInAndOut) {
   testsupport::stopProcess(child);
 }
 
+// A device that libevdev finds fault with as it opens it (a touchpad with an empty tracking-id
+// range) is passed over without a word on standard error; the keyboard beside it is read.
+TEST(GlobeWatchKeysTest, QuirkyDeviceLeavesStandardErrorEmpty) {
+  Child child = startInBed({"add:bad-touchpad:" + kEvents + "/no-keys.events",
+                            "add:fn-keyboard:" + kEvents + "/fn-alone.events", "start"});
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(readLines(child, 4), (Lines{"ready", "globe -1", "fn-down", "fn-up"}));
+  expectCleanEnd(child);
+  testsupport::stopProcess(child);
+}
+
 // With no readable keyboard it waits; the first keyboard plugged in brings "ready", once.
 TEST(GlobeWatchTrustTest, ReadyOnceAKeyboardAppears) {
   Child child =
@@ -173,6 +184,18 @@ TEST(GlobeWatchInputTest, EndsAtOnceWithoutInput) {
     std::string untrusted = "untrusted\nglobe -1\n", ready = "ready\nglobe -1\n";
     EXPECT_TRUE(untrusted.starts_with(result.out) || ready.starts_with(result.out)) << result.out;
   }
+}
+
+// Standard input closed before the start (not even a pipe): that is its end, status 0.
+TEST(GlobeWatchInputTest, EndsWhenStartedWithoutStandardInput) {
+  testsupport::ProcessOptions options;
+  options.env = privateHome();
+  options.bound = kBound;
+  testsupport::ProcessResult result =
+      testsupport::runProcess({"/bin/sh", "-c", "exec \"$0\" <&-", kWatch}, "", options);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
 }
 
 // A host that stops reading loses the lines but does not end the watcher: when its input

@@ -28,6 +28,7 @@ pid_t child = -1;
 int numberOf(const std::string& name) {
   if (name == "fn-keyboard") return 10;
   if (name == "plain-keyboard") return 11;
+  if (name == "bad-touchpad") return 13;
   return 12;
 }
 std::string nodeOf(const std::string& name) {

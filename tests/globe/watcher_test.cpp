@@ -1,8 +1,12 @@
 // The watcher's start-up order, the wait for the permission, and installing the sources once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+#ifdef __GLIBC__
+#include <stdio_ext.h>  // __flbf: whether a stream is line-buffered
+#endif
 
 #include "fake_platform.h"
 #include "globe/keys.h"
@@ -39,6 +43,19 @@ TEST_F(WatcherTest, StartsTrustedInOrder) {
   EXPECT_FALSE(globe::commandDown);
   EXPECT_EQ(globe::monitors, 2);
 }
+
+#ifdef __GLIBC__
+// Start-up makes standard output line-buffered, whatever buffering it came with.
+TEST_F(WatcherTest, MakesStandardOutputLineBuffered) {
+  static char buffer[BUFSIZ];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  ASSERT_EQ(__flbf(stdout), 0);
+  globetest::captureOutput();
+  globe::runWatcher();
+  globetest::takeLines();
+  EXPECT_NE(__flbf(stdout), 0);
+}
+#endif
 
 // Untrusted: "untrusted", then the trust poll every 2.0 s, which stays quiet until the
 // permission comes, then stops itself and prints "ready" once.

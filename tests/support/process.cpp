@@ -4,6 +4,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +96,9 @@ Child startProcess(const std::vector<std::string>& argv, const ProcessOptions& o
   for (auto& a : argCopy) args.push_back(a.data());
   args.push_back(nullptr);
 
+#ifdef __linux__
+  pid_t parent = getpid();
+#endif
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -102,6 +108,12 @@ Child startProcess(const std::vector<std::string>& argv, const ProcessOptions& o
       if (setgroups(0, nullptr) != 0 || setgid(*options.gid) != 0) _exit(126);
     }
     if (options.uid && setuid(*options.uid) != 0) _exit(126);
+#ifdef __linux__
+    // A test that is killed takes its children with it (daemons included), so that none
+    // outlives the run; a child whose test is gone already ends at once. After the change of
+    // user, which would clear it.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
+#endif
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
@@ -133,7 +145,9 @@ bool writeInput(Child& child, std::string_view text) {
   return true;
 }
 
-void closeInput(Child& child) { closeFd(child.in); }
+void closeInput(Child& child) {
+  closeFd(child.in);
+}
 
 std::optional<std::string> readLine(Child& child, std::chrono::milliseconds bound) {
   Clock::time_point deadline = Clock::now() + bound;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -60,16 +61,26 @@ bool removeFile(PlacedFile& file, const std::string& path) {
     file.before = readFile(path);
     file.placed = true;
   }
-  return std::remove(path.c_str()) == 0 || !file.before;
+  if (!file.before) return std::remove(path.c_str()) == 0 || errno == ENOENT;
+  return std::rename(path.c_str(), savedPath(path).c_str()) == 0;
 }
 
 void restoreFile(PlacedFile& file) {
   if (!file.placed) return;
-  if (file.before)
-    writeFile(file.path, *file.before);
-  else
+  if (!file.before)
     std::remove(file.path.c_str());
+  else if (std::rename(savedPath(file.path).c_str(), file.path.c_str()) != 0)
+    writeFile(file.path, *file.before);
   file.placed = false;
+}
+
+std::string savedPath(const std::string& path) {
+  return path + ".saved-by-tremona-test";
+}
+
+void recoverFile(const std::string& path) {
+  std::string saved = savedPath(path);
+  if (access(saved.c_str(), F_OK) == 0) std::rename(saved.c_str(), path.c_str());
 }
 
 std::optional<std::string> startSystemBus(testsupport::Child& bus, const std::string& config,

@@ -17,10 +17,16 @@ struct PlacedFile {
 
 // Writes `content` at `path` (mode 0644), remembering what was there. False when it cannot.
 bool placeFile(PlacedFile& file, const std::string& path, const std::string& content);
-// Removes `path` for the test, remembering what was there. False when it cannot.
+// Takes `path` away for the test by moving it to savedPath(path), remembering what was there.
+// False when it cannot.
 bool removeFile(PlacedFile& file, const std::string& path);
 // Puts back what was at the path before placeFile or removeFile; nothing if neither ran.
 void restoreFile(PlacedFile& file);
+// Where removeFile keeps a file while it is away: beside it, under a name that polkitd does not
+// read, so that a run killed before restoring it loses nothing.
+std::string savedPath(const std::string& path);
+// Moves back a file that a killed run left at savedPath(path); nothing when there is none.
+void recoverFile(const std::string& path);
 
 // The whole content of a file, or none when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);

@@ -45,8 +45,25 @@ def keyboard(number, name, keys):
         out.write("\n".join(lines) + "\n")
 
 
+def touchpad(number, name):
+    """A touchpad, no keyboard, whose empty tracking-id range libevdev complains about as it
+    opens it (as some touchscreens report theirs)."""
+    keyboard(number, name, [0x110])  # BTN_LEFT
+    abs_axes = {0x00: (0, 100), 0x01: (0, 100), 0x39: (0, 0)}  # X, Y, ABS_MT_TRACKING_ID
+    with open("%s.ioctl" % base(number)) as ioctl:
+        lines = ioctl.read().splitlines()
+    lines = [line.replace("EVIOCGBIT(0) 8 0300", "EVIOCGBIT(0) 8 0B00")
+             .replace("EVIOCGBIT(3) 8 " + bytes(8).hex().upper(),
+                      "EVIOCGBIT(3) 8 " + mask(8, list(abs_axes)).hex().upper())
+             for line in lines]
+    lines += ["EVIOCGABS(%d) 0 %s" % (axis, struct.pack("<6i", 0, low, high, 0, 0, 0).hex().upper())
+              for axis, (low, high) in abs_axes.items()]
+    with open("%s.ioctl" % base(number), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
 def base(number):
-    return {10: "fn-keyboard", 11: "plain-keyboard", 12: "fn-keyboard-2"}[number]
+    return {10: "fn-keyboard", 11: "plain-keyboard", 12: "fn-keyboard-2", 13: "bad-touchpad"}[number]
 
 
 # KEY_ESC .. KEY_KPDOT covers letters, digits, both Ctrl, Shift and Alt; 125/126 are the Meta keys.
@@ -55,3 +72,4 @@ keyboard(10, "Tremona Test Keyboard Fn", STANDARD + [KEY_FN])
 keyboard(11, "Tremona Test Keyboard Plain", STANDARD)
 # The first one plugged in again: it comes back under a new node, as the kernel gives it.
 keyboard(12, "Tremona Test Keyboard Fn", STANDARD + [KEY_FN])
+touchpad(13, "Tremona Test Touchpad")
