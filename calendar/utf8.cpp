@@ -23,9 +23,9 @@ SequenceShape shapeOf(unsigned char lead) {
   return {0, 0, 0};
 }
 
-// How many bytes from `at` form a well-formed sequence (its whole length), or, when it is
-// ill-formed, the negated length of its maximal subpart (at least one byte).
-long sequenceAt(std::string_view text, std::size_t at) {
+}  // namespace
+
+long utf8SequenceAt(std::string_view text, std::size_t at) {
   auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) return 1;
   SequenceShape shape = shapeOf(lead);
@@ -40,14 +40,12 @@ long sequenceAt(std::string_view text, std::size_t at) {
   return static_cast<long>(shape.length);
 }
 
-}  // namespace
-
 std::string validUTF8(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    long length = sequenceAt(text, at);
+    long length = utf8SequenceAt(text, at);
     if (length > 0) {
       result.append(text.substr(at, static_cast<std::size_t>(length)));
       at += static_cast<std::size_t>(length);
