@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -84,23 +86,43 @@ bool remove(UMockdevTestbed* bed, const std::string& name) {
   return true;
 }
 
+// The program's environment: ours, with the preload ahead of everything. It is built here and
+// handed to execve because the bed's own threads read our environment while they run; changing
+// it with setenv would race with them.
+std::vector<std::string> programEnvironment() {
+  // A sanitizer build of the program would refuse a library loaded ahead of its runtime.
+  std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
+  std::vector<std::string> env = {"LD_PRELOAD=libumockdev-preload.so.0"};
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view text(*entry);
+    if (text.rfind("LD_PRELOAD=", 0) == 0) continue;
+    if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+      sanitizer += ":" + std::string(text.substr(13));
+      continue;
+    }
+    env.emplace_back(text);
+  }
+  env.push_back(sanitizer);
+  return env;
+}
+
 bool start(const std::string& path) {
   int out[2];
   if (pipe(out) != 0) return false;
-  setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
-  // A sanitizer build of the program would refuse a library loaded ahead of its runtime.
-  std::string sanitizer = "verify_asan_link_order=0";
-  if (const char* options = std::getenv("ASAN_OPTIONS")) sanitizer += std::string(":") + options;
-  setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+  std::vector<std::string> env = programEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = path;
+  char* argv[] = {program.data(), nullptr};
   child = fork();
   if (child == 0) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    execve(argv[0], argv, envp.data());
     _exit(127);
   }
-  unsetenv("LD_PRELOAD");
   close(out[1]);
   programOut = fdopen(out[0], "r");
   return child > 0 && programOut;
