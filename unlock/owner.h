@@ -1,6 +1,6 @@
 // Device-owner authentication: the platform operations that `unlock` calls. Plain C++ only;
 // one implementation per platform is chosen at link time (owner_linux.cpp, owner_macos.mm), and
-// the unit tests link a fake.
+// the unit tests link a fake. evaluateOwner alone is portable (owner.cpp).
 #pragma once
 
 #include <string>
@@ -25,9 +25,15 @@ OwnerContext* createOwnerContext();
 bool ownerAuthenticationAvailable(OwnerContext* context);
 
 // Starts one evaluation with `context` and returns without waiting for it: the system shows its
-// own prompt with `reason` (UTF-8). Later calls `reply` exactly once, on a thread other than
-// the caller's; the caller need not run any event loop for it to come, and it may come before
-// this function returns. A refusal, a cancelled prompt or any failure of the platform replies
-// with success zero; only when the evaluation cannot even be started does that reply come at
-// once on the caller's thread. Prints nothing.
+// own prompt with `reason` (UTF-8, not empty: LocalAuthentication throws on an empty reason).
+// Later calls `reply` exactly once, on a thread other than the caller's; the caller need not run
+// any event loop for it to come, and it may come before this function returns. A refusal, a
+// cancelled prompt or any failure of the platform replies with success zero; only when the
+// evaluation cannot even be started does that reply come at once on the caller's thread.
+// Prints nothing. Callers go through evaluateOwner, which keeps an empty reason away from it.
+void startOwnerEvaluation(OwnerContext* context, const std::string& reason, OwnerReply reply);
+
+// Portable, over startOwnerEvaluation: the same promise of exactly one reply, for every reason.
+// An empty reason replies with success zero at once, on the caller's thread, and the platform is
+// not asked: there is nothing to show the owner.
 void evaluateOwner(OwnerContext* context, const std::string& reason, OwnerReply reply);

@@ -102,7 +102,7 @@ bool ownerAuthenticationAvailable(OwnerContext* context) {
   return context->authority && actionInstalled(context->authority);
 }
 
-void evaluateOwner(OwnerContext* context, const std::string& /*reason*/, OwnerReply reply) {
+void startOwnerEvaluation(OwnerContext* context, const std::string& /*reason*/, OwnerReply reply) {
   if (!context->authority) {
     reply(0, "no polkit authority");
     return;

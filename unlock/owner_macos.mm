@@ -23,12 +23,14 @@ bool ownerAuthenticationAvailable(OwnerContext* owner) {
   }
 }
 
-void evaluateOwner(OwnerContext* owner, const std::string& reason, OwnerReply reply) {
+void startOwnerEvaluation(OwnerContext* owner, const std::string& reason, OwnerReply reply) {
   @autoreleasepool {
     NSString* text = [[NSString alloc] initWithBytes:reason.data()
                                               length:reason.size()
                                             encoding:NSUTF8StringEncoding];
-    if (text == nil) {
+    // evaluatePolicy throws on a nil or empty reason; bytes that decode to nothing (invalid
+    // UTF-8, a lone byte order mark) end here with a reply instead.
+    if (text.length == 0) {
       reply(0, "the reason is not UTF-8 text");
       return;
     }

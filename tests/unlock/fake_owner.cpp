@@ -35,7 +35,7 @@ bool ownerAuthenticationAvailable(OwnerContext* context) {
   return fakeOwner.available;
 }
 
-void evaluateOwner(OwnerContext* context, const std::string& reason, OwnerReply reply) {
+void startOwnerEvaluation(OwnerContext* context, const std::string& reason, OwnerReply reply) {
   ++fakeOwner.evaluations;
   if (context != &theContext) fakeOwner.sameContext = false;
   fakeOwner.reason = reason;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "fake_owner.h"
+#include "owner.h"
 #include "unlock.h"
 
 namespace {
@@ -51,6 +52,38 @@ TEST_F(UnlockTest, ReplyBeforeTheWaitIsKept) {
     fakeOwner.success = success;
     EXPECT_EQ(unlockOwner(), success ? ownerConfirmed : ownerNotConfirmed) << success;
   }
+}
+
+// The reply of one direct evaluation, for the tests of evaluateOwner itself.
+long directSuccess = -1;
+int directReplies = 0;
+std::thread::id directReplyThread;
+void directReply(long success, const char* /*error*/) {
+  directSuccess = success;
+  ++directReplies;
+  directReplyThread = std::this_thread::get_id();
+}
+
+// An empty reason gets its one reply at once, not confirmed, on the caller's thread, and the
+// platform is never asked (LocalAuthentication throws on an empty reason instead of replying).
+// Any other reason goes to the platform unchanged.
+TEST_F(UnlockTest, EmptyReasonRepliesNotConfirmedWithoutThePlatform) {
+  OwnerContext* context = createOwnerContext();
+  directReplies = 0;
+  evaluateOwner(context, "", directReply);
+  EXPECT_EQ(directReplies, 1);
+  EXPECT_EQ(directSuccess, 0);
+  EXPECT_EQ(directReplyThread, std::this_thread::get_id());
+  EXPECT_EQ(fakeOwner.evaluations, 0);
+
+  fakeOwner.replyAtOnce = true;
+  for (const char* reason : {" ", "x"}) {
+    evaluateOwner(context, reason, directReply);
+    EXPECT_EQ(fakeOwner.reason, reason);
+  }
+  EXPECT_EQ(fakeOwner.evaluations, 2);
+  EXPECT_EQ(directReplies, 3);
+  EXPECT_EQ(directSuccess, 1);
 }
 
 struct ReplyCase {
