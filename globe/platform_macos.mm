@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "globe/fn_filter.h"
 #include "globe/platform.h"
 
 namespace globe {
@@ -82,10 +83,12 @@ bool keyboardsTrusted() {
 }
 
 bool installFlagsSource(FlagsHandler handler) {
-  // NSEventModifierFlags carries the bit values that the key-state machine reads.
+  // NSEventModifierFlags carries the bit values that the key-state machine reads; its function
+  // flag also marks arrows and other keys, so the filter puts the fn key's own state in its place.
   return keep([NSEvent addGlobalMonitorForEventsMatchingMask:NSEventMaskFlagsChanged
                                                      handler:^(NSEvent* event) {
-                                                       handler(event.modifierFlags);
+                                                       handler(filterFunctionFlag(
+                                                           event.keyCode, event.modifierFlags));
                                                      }]);
 }
 
