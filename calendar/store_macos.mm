@@ -128,11 +128,15 @@ void requestStoreAccess(std::function<void(bool granted)> completion) {
   EKEventStoreRequestAccessCompletionHandler answer = ^(BOOL granted, NSError*) {
     completion(granted != NO);
   };
+#ifndef TREMONA_ACCESS_BEFORE_MACOS14
   if (@available(macOS 14.0, *)) {
     [store requestFullAccessToEventsWithCompletion:answer];
-  } else {
-    [store requestAccessToEntityType:EKEntityTypeEvent completion:answer];
+    return;
   }
+#endif
+  // macOS 12 and 13, and a test build (TREMONA_ACCESS_BEFORE_MACOS14) that takes this way on
+  // a newer system to try it there.
+  [store requestAccessToEntityType:EKEntityTypeEvent completion:answer];
 }
 
 void runLoopSlice(std::chrono::milliseconds limit) {

@@ -1,14 +1,17 @@
-# Proves that the syntax check of the .mm files bites: a copy of SOURCE must pass the check,
-# and the same copy with the text FIND replaced by REPLACE must fail it with a diagnostic that
-# contains EXPECT.
+# Proves that the check against the macOS SDK bites: a copy of SOURCE with the text FIND
+# replaced by REPLACE must fail it with a diagnostic that contains EXPECT. (The source itself
+# passes: sdk_check.cmake. A copy that broke for another reason lacks the diagnostic.)
 #
-# cmake -DCOMPILER=... -DFLAGS=<list> -DSOURCE=... -DFIND=... -DREPLACE=... -DEXPECT=...
-#       -DWORK=<folder> -P expect_fault.cmake
-foreach(name COMPILER FLAGS SOURCE FIND REPLACE EXPECT WORK)
+# cmake -DCONFIG=<mac_sdk_config.cmake> -DARCH=... -DSOURCE=... -DFIND=... -DREPLACE=...
+#       -DEXPECT=... -DWORK=<folder> -P expect_fault.cmake
+foreach(name CONFIG ARCH SOURCE FIND REPLACE EXPECT WORK)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "expect_fault.cmake needs -D${name}=...")
   endif()
 endforeach()
+include("${CONFIG}")
+include("${CMAKE_CURRENT_LIST_DIR}/sdk_sysroot.cmake")
+find_mac_sysroot_or_skip()
 
 file(READ "${SOURCE}" text)
 string(FIND "${text}" "${FIND}" at)
@@ -21,22 +24,9 @@ file(MAKE_DIRECTORY "${WORK}")
 set(copy "${WORK}/${file}")
 
 # The copy compiles beside the original's headers, exactly as the original does.
-function(check out_rc out_text)
-  execute_process(COMMAND "${COMPILER}" ${FLAGS} -I "${folder}" "${copy}"
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  set(${out_rc} "${rc}" PARENT_SCOPE)
-  set(${out_text} "${output}" PARENT_SCOPE)
-endfunction()
-
-file(WRITE "${copy}" "${text}")
-check(rc output)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "The unchanged copy of ${SOURCE} fails the check:\n${output}")
-endif()
-
 string(REPLACE "${FIND}" "${REPLACE}" faulty "${text}")
 file(WRITE "${copy}" "${faulty}")
-check(rc output)
+compile_for_mac("${copy}" rc output -I "${folder}")
 if(rc EQUAL 0)
   message(FATAL_ERROR "The check passed '${REPLACE}' in place of '${FIND}' in ${SOURCE}.")
 endif()
@@ -44,4 +34,4 @@ string(FIND "${output}" "${EXPECT}" found)
 if(found EQUAL -1)
   message(FATAL_ERROR "The check failed, but not with '${EXPECT}':\n${output}")
 endif()
-message(STATUS "Rejected as expected: ${EXPECT}")
+message(STATUS "Rejected as expected for ${ARCH}: ${EXPECT}")
