@@ -29,8 +29,8 @@ Keys keysOf(const json& object) {
 // Runs calendar-reader with `request` and checks what every answer holds: exit status 0,
 // nothing on standard error, one JSON object and no line feed after it. Gives that object,
 // or null when there is none.
-json answer(std::string_view request) {
-  testsupport::ProcessResult result = testsupport::runProcess({CALENDAR_READER}, request);
+json answer(std::string_view request, const testsupport::ProcessOptions& options = {}) {
+  testsupport::ProcessResult result = testsupport::runProcess({CALENDAR_READER}, request, options);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(!result.out.empty() && result.out.back() == '}') << result.out;
@@ -111,6 +111,38 @@ TEST(ReaderOnThisSystemTest, EventsOverTenYearsListEachOccurrenceOnce) {
   std::set<std::string> keys;
   for (const json& event : events["events"]) {
     EXPECT_TRUE(keys.insert(event["id"].get<std::string>()).second) << event;
+  }
+}
+
+// "request" asks the system and answers from the status that holds afterwards: exactly four
+// keys, "ok" true exactly with full access, and the name that "status" gives next. On a Mac the
+// system may show its prompt and the answer may wait for it up to 170 s, so there it runs only
+// when TREMONA_TEST_ACCESS_REQUEST is set (the macOS workflow sets it: nobody answers there).
+TEST(ReaderOnThisSystemTest, RequestAnswersFromTheStatusAfterwards) {
+#ifdef __APPLE__
+  const char* wanted = std::getenv("TREMONA_TEST_ACCESS_REQUEST");
+  if (!wanted || !*wanted)
+    GTEST_SKIP() << "would ask this Mac's user; set TREMONA_TEST_ACCESS_REQUEST to run it";
+#endif
+  testsupport::ProcessOptions patient;
+  patient.bound = std::chrono::minutes(4);
+  json request = answer(R"({"cmd":"request"})", patient);
+  ASSERT_TRUE(request.is_object());
+  EXPECT_EQ(keysOf(request), (Keys{"ok", "authorization", "calendars", "events"}));
+  ASSERT_TRUE(request["authorization"].is_string());
+  std::string name = request["authorization"];
+  EXPECT_TRUE(authorizationNames.count(name)) << name;
+  EXPECT_EQ(request["ok"], name == "full");
+  EXPECT_EQ(request["events"], json::array());
+  ASSERT_TRUE(request["calendars"].is_array());
+  if (name != "full") {
+    EXPECT_EQ(request["calendars"], json::array());
+  }
+  json status = answer(R"({"cmd":"status"})");
+  ASSERT_TRUE(status.is_object());
+  EXPECT_EQ(status["authorization"], name);
+  if (name == "full") {
+    EXPECT_EQ(request["calendars"], status["calendars"]);
   }
 }
 
