@@ -8,16 +8,12 @@
 
 #include "globe/fn_filter.h"
 #include "globe/keys.h"
+#include "key_state.h"
 #include "output_capture.h"
 
 namespace {
 
-constexpr std::uint64_t Fn = globe::kFunctionFlag;
-constexpr std::uint64_t Ctrl = globe::kControlFlag;
-constexpr std::uint64_t Shift = globe::kShiftFlag;
-constexpr std::uint64_t Opt = globe::kOptionFlag;
-constexpr std::uint64_t Cmd = globe::kCommandFlag;
-constexpr std::uint64_t Caps = globe::kCapsLockFlag;
+using namespace globetest;
 
 // Virtual key codes of the modifier keys (kVK_Function, kVK_Shift, ...).
 constexpr std::uint16_t FnKey = globe::kFunctionKeyCode;
@@ -111,10 +107,7 @@ const Sequence kSequences[] = {
 
 Lines run(const Sequence& sequence, bool filtered) {
   globe::fnKeyHeld = false;
-  globe::fnDown = false;
-  globe::commandDown = false;
-  globe::chordSent = false;
-  globe::foreign = globe::kForeignFlags;
+  resetKeyState();
   globetest::captureOutput();
   for (const Event& event : sequence.events) {
     if (event.keyDown)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "globe/keys.h"
+#include "key_state.h"
 #include "output_capture.h"
 
 namespace {
@@ -14,20 +15,7 @@ namespace {
 using globe::chordSent;
 using globe::commandDown;
 using globe::fnDown;
-
-constexpr std::uint64_t Fn = globe::kFunctionFlag;
-constexpr std::uint64_t Ctrl = globe::kControlFlag;
-constexpr std::uint64_t Shift = globe::kShiftFlag;
-constexpr std::uint64_t Opt = globe::kOptionFlag;
-constexpr std::uint64_t Cmd = globe::kCommandFlag;
-constexpr std::uint64_t Caps = globe::kCapsLockFlag;
-
-void resetState(bool fn = false, bool command = false, bool chord = false) {
-  fnDown = fn;
-  commandDown = command;
-  chordSent = chord;
-  globe::foreign = globe::kForeignFlags;
-}
+using namespace globetest;
 
 struct Row {
   int row;
@@ -67,7 +55,7 @@ const Row kRows[] = {
 // flagsChanged follows its table row by row: the line printed and the state afterwards.
 TEST(KeyStateTest, FollowsEveryRowOfTheTable) {
   for (const Row& row : kRows) {
-    resetState(row.fnBefore, row.commandBefore, true);
+    resetKeyState(row.fnBefore, row.commandBefore, true);
     globetest::captureOutput();
     globe::flagsChanged(row.modifiers);
     std::vector<std::string> lines = globetest::takeLines();
@@ -123,7 +111,7 @@ const Sequence kSequences[] = {
 // The sequences of presses print exactly their lines, in order.
 TEST(KeyStateTest, PrintsTheLinesOfEachSequence) {
   for (const Sequence& sequence : kSequences) {
-    resetState();
+    resetKeyState();
     globetest::captureOutput();
     for (const Step& step : sequence.steps) {
       if (step.key)
