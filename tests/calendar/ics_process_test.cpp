@@ -1,4 +1,5 @@
 // The real calendar-reader answering "events" from .ics files in calendar folders.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -188,6 +189,27 @@ TEST_F(IcsProcessTest, HostileFilesDoNotSinkTheAnswer) {
       "| busy | mixed",
   };
   EXPECT_EQ(lines(events), expected);
+}
+
+// A stray END before a BEGIN makes libical print a warning on standard error, which the program
+// keeps off its own; the good event beside it is still listed where libical hands it over.
+TEST_F(IcsProcessTest, StrayEndLeavesStandardErrorEmpty) {
+  auto file = [](const std::string& before, const std::string& after, const std::string& title) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + before + "BEGIN:VEVENT\r\nUID:" + title +
+           "\r\nDTSTART:20240105T100000Z\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\n" + after +
+           "END:VCALENDAR\r\n";
+  };
+  writeFile("data/calendars/stray/inside.ics", file("END:VEVENT\r\n", "", "Inside"));
+  writeFile("data/calendars/stray/first.ics", "END:VEVENT\r\n" + file("", "", "First"));
+  writeFile("data/calendars/stray/after.ics", file("", "END:VEVENT\r\n", "After"));
+  testsupport::ProcessResult result = runReader(
+      eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {"stray"}), path("data"));
+  expectCleanAnswer(result);
+  json answer = json::parse(result.out, nullptr, false);
+  std::vector<std::string> titles;
+  for (const json& e : answer["events"]) titles.push_back(e["title"]);
+  for (const char* title : {"First", "After"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
 }
 
 }  // namespace
