@@ -191,6 +191,59 @@ TEST_F(IcsProcessTest, HostileFilesDoNotSinkTheAnswer) {
   EXPECT_EQ(lines(events), expected);
 }
 
+// A folder name that is not UTF-8 gets an identifier that survives JSON and, sent back, selects
+// its calendar alone; valid names keep their identifiers and event identifiers, whatever they
+// hold.
+TEST_F(IcsProcessTest, IdentifiersSelectFoldersWhoseNamesAreNotUTF8) {
+  struct NameCase {
+    std::string folder;
+    std::string identifier;
+    std::string title;  // the folder's name, as valid UTF-8
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const NameCase cases[] = {
+      {"caf\xE9", "/caf%E9", "caf" + fffd},
+      {"caf" + fffd, "caf" + fffd, "caf" + fffd},  // the replacement character itself
+      {"50%\xFE", "/50%25%FE", "50%" + fffd},
+      {"100%", "100%", "100%"},
+      {"\xE2\x82", "/%E2%82", fffd},  // a sequence cut short
+      {"acc\xFF/team", "/acc%FF/team", "team"},
+      {"work/\xC3(", "/work/%C3(", fffd + "("},
+      {"work/team", "work/team", "team"},
+  };
+  std::vector<std::string> identifiers;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    writeFile("data/calendars/" + cases[i].folder + "/event.ics",
+              "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u\r\nDTSTART:20240105T100000Z\r\nSUMMARY:"
+              "Event " +
+                  std::to_string(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    identifiers.push_back(cases[i].identifier);
+  }
+  testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"));
+  expectCleanAnswer(result);
+  json answer = json::parse(result.out, nullptr, false);
+  std::vector<std::string> listed;
+  for (const json& c : answer["calendars"]) listed.push_back(c["id"]);
+  std::sort(identifiers.begin(), identifiers.end());
+  EXPECT_EQ(listed, identifiers);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    json events = askEvents(
+        eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {cases[i].identifier}),
+        path("data"));
+    ASSERT_EQ(events.size(), 1u) << cases[i].identifier;
+    EXPECT_EQ(events[0]["title"], "Event " + std::to_string(i));
+    EXPECT_EQ(events[0]["calendarId"], cases[i].identifier);
+    EXPECT_EQ(events[0]["calendarTitle"], cases[i].title);
+  }
+  // Event identifiers of valid names, as earlier versions wrote them (hosts keep them).
+  json events = askEvents(
+      eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {"100%", "work/team"}),
+      path("data"));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["id"], "855448282c0859a2/u|2024-01-05T10:00:00.000Z");
+  EXPECT_EQ(events[1]["id"], "edcc336171832b05/u|2024-01-05T10:00:00.000Z");
+}
+
 // A stray END before a BEGIN makes libical print a warning on standard error, which the program
 // keeps off its own; the good event beside it is still listed where libical hands it over.
 TEST_F(IcsProcessTest, StrayEndLeavesStandardErrorEmpty) {
