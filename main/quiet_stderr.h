@@ -1,11 +1,15 @@
 // Standard error of the programs. None of them writes there, and no library that they load may
 // either (libical's parser warnings, GLib's debug help, ...): the host reads nothing from it.
-// Including this header in the file that holds main() opens standard error on /dev/null before
-// the process runs any other code of its own or of its libraries, for the whole run.
+// Including this header in the file that holds main() opens standard error on /dev/null as the
+// process starts (on Linux before any library is initialised), for the whole run.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUIET_STDERR_SANITIZED 1
@@ -23,6 +27,33 @@
 
 namespace {
 
+#if defined(__linux__)
+// These run before any library is initialised, so they call the kernel directly: the wrappers
+// that a preloaded library puts around such calls (umockdev's open and close, in the tests) are
+// not ready yet, and calling them then breaks the library.
+int openNull() {
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/dev/null", O_WRONLY));
+}
+[[maybe_unused]] int copyAbove(int fd, int lowest) {
+  return static_cast<int>(syscall(SYS_fcntl, fd, F_DUPFD_CLOEXEC, lowest));
+}
+void moveOnto(int fd, int target) {
+  syscall(SYS_dup3, fd, target, 0);
+  syscall(SYS_close, fd);
+}
+#else
+int openNull() {
+  return open("/dev/null", O_WRONLY);
+}
+[[maybe_unused]] int copyAbove(int fd, int lowest) {
+  return fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+}
+void moveOnto(int fd, int target) {
+  dup2(fd, target);
+  close(fd);
+}
+#endif
+
 #ifdef QUIET_STDERR_SANITIZED
 // The standard error that the process was started with, kept in sanitizer builds only.
 int startedStandardError = -1;
@@ -30,17 +61,15 @@ int startedStandardError = -1;
 
 void quietStandardError() {
 #ifdef QUIET_STDERR_SANITIZED
-  startedStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  startedStandardError = copyAbove(STDERR_FILENO, STDERR_FILENO + 1);
 #endif
   // Where standard error was closed, /dev/null may land on 2 itself and stays there: a file
   // opened later must not take its place and receive the messages.
-  int null = open("/dev/null", O_WRONLY);
-  if (null < 0 || null == STDERR_FILENO) return;
-  dup2(null, STDERR_FILENO);
-  close(null);
+  int null = openNull();
+  if (null >= 0 && null != STDERR_FILENO) moveOnto(null, STDERR_FILENO);
 }
 
-#if defined(__ELF__)
+#if defined(__linux__)
 // Called before the initialisers of the shared libraries, some of which print as they load.
 __attribute__((section(".preinit_array"), used)) void (*const quietAtStart)(int, char**, char**) =
     [](int, char**, char**) { quietStandardError(); };

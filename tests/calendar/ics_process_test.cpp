@@ -213,10 +213,10 @@ TEST_F(IcsProcessTest, IdentifiersSelectFoldersWhoseNamesAreNotUTF8) {
   };
   std::vector<std::string> identifiers;
   for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string title = "Event " + std::to_string(i);
     writeFile("data/calendars/" + cases[i].folder + "/event.ics",
-              "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u\r\nDTSTART:20240105T100000Z\r\nSUMMARY:"
-              "Event " +
-                  std::to_string(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+              "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u\r\nDTSTART:20240105T100000Z\r\nSUMMARY:" +
+                  title + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     identifiers.push_back(cases[i].identifier);
   }
   testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"));
@@ -245,7 +245,8 @@ TEST_F(IcsProcessTest, IdentifiersSelectFoldersWhoseNamesAreNotUTF8) {
 }
 
 // A stray END before a BEGIN makes libical print a warning on standard error, which the program
-// keeps off its own; the good event beside it is still listed where libical hands it over.
+// keeps off its own. The good events of first.ics and after.ics stay in their calendar and are
+// listed; libical hands that of inside.ics over beside an emptied calendar instead.
 TEST_F(IcsProcessTest, StrayEndLeavesStandardErrorEmpty) {
   auto file = [](const std::string& before, const std::string& after, const std::string& title) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + before + "BEGIN:VEVENT\r\nUID:" + title +
