@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "utf8.h"
+
 namespace {
 
 // A folder as the file system knows it, so that a link back to it is recognised.
@@ -103,7 +105,58 @@ std::vector<std::string> calendarFoldersIn(const std::string& account,
   return found;
 }
 
+// A byte of a folder name written as "%" and two hex digits in an identifier.
+void appendEscaped(std::string& identifier, char byte) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  auto value = static_cast<unsigned char>(byte);
+  identifier += '%';
+  identifier += hex[value >> 4];
+  identifier += hex[value & 0xF];
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The relative path that calendarIdentifierOf made `identifier` from.
+std::string pathOf(std::string_view identifier) {
+  if (!identifier.starts_with('/')) return std::string(identifier);
+  std::string path;
+  for (std::size_t at = 1; at < identifier.size(); ++at) {
+    int high = at + 2 < identifier.size() ? hexValue(identifier[at + 1]) : -1;
+    int low = at + 2 < identifier.size() ? hexValue(identifier[at + 2]) : -1;
+    if (identifier[at] == '%' && high >= 0 && low >= 0) {
+      path += static_cast<char>(high * 16 + low);
+      at += 2;
+    } else {
+      path += identifier[at];
+    }
+  }
+  return path;
+}
+
 }  // namespace
+
+std::string calendarIdentifierOf(std::string_view path) {
+  if (validUTF8(path) == path) return std::string(path);
+  std::string identifier = "/";
+  for (std::size_t at = 0; at < path.size();) {
+    long length = utf8SequenceAt(path, at);
+    std::string_view bytes =
+        path.substr(at, static_cast<std::size_t>(length > 0 ? length : -length));
+    for (char byte : bytes) {
+      if (length > 0 && byte != '%')
+        identifier += byte;
+      else
+        appendEscaped(identifier, byte);
+    }
+    at += bytes.size();
+  }
+  return identifier;
+}
 
 std::string calendarStoreRoot() {
   // The XDG base-directory rule: a relative XDG_DATA_HOME is invalid and ignored.
@@ -118,7 +171,7 @@ std::string calendarStoreRoot() {
 }
 
 std::string calendarFolder(const std::string& root, const std::string& calendarIdentifier) {
-  return root + "/" + calendarIdentifier;
+  return root + "/" + pathOf(calendarIdentifier);
 }
 
 std::vector<Calendar> readCalendars(const std::string& root) {
@@ -136,13 +189,15 @@ std::vector<Calendar> readCalendars(const std::string& root) {
     if (!contents.calendarFile)
       subCalendars = calendarFoldersIn(path, contents.names, {*rootFolder, *folder});
     if (subCalendars.empty()) {
-      if (isCalendar(contents)) calendars.push_back({name, displayName(path).value_or(name), ""});
+      if (isCalendar(contents))
+        calendars.push_back({calendarIdentifierOf(name), displayName(path).value_or(name), ""});
       continue;
     }
     std::string source = displayName(path).value_or(name);
     for (const std::string& sub : subCalendars) {
       std::string subPath = path + "/" + sub;
-      calendars.push_back({name + "/" + sub, displayName(subPath).value_or(sub), source});
+      calendars.push_back(
+          {calendarIdentifierOf(name + "/" + sub), displayName(subPath).value_or(sub), source});
     }
   }
   std::sort(calendars.begin(), calendars.end(), [](const Calendar& a, const Calendar& b) {

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "dispatch.h"
+#include "quiet_stderr.h"
 #include "response.h"
 
 int main() {

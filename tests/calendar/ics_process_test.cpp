@@ -1,4 +1,5 @@
 // The real calendar-reader answering "events" from .ics files in calendar folders.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -188,6 +189,81 @@ TEST_F(IcsProcessTest, HostileFilesDoNotSinkTheAnswer) {
       "| busy | mixed",
   };
   EXPECT_EQ(lines(events), expected);
+}
+
+// A folder name that is not UTF-8 gets an identifier that survives JSON and, sent back, selects
+// its calendar alone; valid names keep their identifiers and event identifiers, whatever they
+// hold.
+TEST_F(IcsProcessTest, IdentifiersSelectFoldersWhoseNamesAreNotUTF8) {
+  struct NameCase {
+    std::string folder;
+    std::string identifier;
+    std::string title;  // the folder's name, as valid UTF-8
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const NameCase cases[] = {
+      {"caf\xE9", "/caf%E9", "caf" + fffd},
+      {"caf" + fffd, "caf" + fffd, "caf" + fffd},  // the replacement character itself
+      {"50%\xFE", "/50%25%FE", "50%" + fffd},
+      {"100%", "100%", "100%"},
+      {"\xE2\x82", "/%E2%82", fffd},  // a sequence cut short
+      {"acc\xFF/team", "/acc%FF/team", "team"},
+      {"work/\xC3(", "/work/%C3(", fffd + "("},
+      {"work/team", "work/team", "team"},
+  };
+  std::vector<std::string> identifiers;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string title = "Event " + std::to_string(i);
+    writeFile("data/calendars/" + cases[i].folder + "/event.ics",
+              "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u\r\nDTSTART:20240105T100000Z\r\nSUMMARY:" +
+                  title + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    identifiers.push_back(cases[i].identifier);
+  }
+  testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"));
+  expectCleanAnswer(result);
+  json answer = json::parse(result.out, nullptr, false);
+  std::vector<std::string> listed;
+  for (const json& c : answer["calendars"]) listed.push_back(c["id"]);
+  std::sort(identifiers.begin(), identifiers.end());
+  EXPECT_EQ(listed, identifiers);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    json events = askEvents(
+        eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {cases[i].identifier}),
+        path("data"));
+    ASSERT_EQ(events.size(), 1u) << cases[i].identifier;
+    EXPECT_EQ(events[0]["title"], "Event " + std::to_string(i));
+    EXPECT_EQ(events[0]["calendarId"], cases[i].identifier);
+    EXPECT_EQ(events[0]["calendarTitle"], cases[i].title);
+  }
+  // Event identifiers of valid names, as earlier versions wrote them (hosts keep them).
+  json events = askEvents(
+      eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {"100%", "work/team"}),
+      path("data"));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["id"], "855448282c0859a2/u|2024-01-05T10:00:00.000Z");
+  EXPECT_EQ(events[1]["id"], "edcc336171832b05/u|2024-01-05T10:00:00.000Z");
+}
+
+// A stray END before a BEGIN makes libical print a warning on standard error, which the program
+// keeps off its own. The good events of first.ics and after.ics stay in their calendar and are
+// listed; libical hands that of inside.ics over beside an emptied calendar instead.
+TEST_F(IcsProcessTest, StrayEndLeavesStandardErrorEmpty) {
+  auto file = [](const std::string& before, const std::string& after, const std::string& title) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + before + "BEGIN:VEVENT\r\nUID:" + title +
+           "\r\nDTSTART:20240105T100000Z\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\n" + after +
+           "END:VCALENDAR\r\n";
+  };
+  writeFile("data/calendars/stray/inside.ics", file("END:VEVENT\r\n", "", "Inside"));
+  writeFile("data/calendars/stray/first.ics", "END:VEVENT\r\n" + file("", "", "First"));
+  writeFile("data/calendars/stray/after.ics", file("", "END:VEVENT\r\n", "After"));
+  testsupport::ProcessResult result = runReader(
+      eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {"stray"}), path("data"));
+  expectCleanAnswer(result);
+  json answer = json::parse(result.out, nullptr, false);
+  std::vector<std::string> titles;
+  for (const json& e : answer["events"]) titles.push_back(e["title"]);
+  for (const char* title : {"First", "After"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
 }
 
 }  // namespace

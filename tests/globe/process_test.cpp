@@ -198,6 +198,23 @@ TEST(GlobeWatchInputTest, EndsWhenStartedWithoutStandardInput) {
   EXPECT_EQ(result.err, "");
 }
 
+// Standard error is /dev/null for the whole run: what GLib prints straight to it while it
+// loads (the help text of its debug variables) reaches nobody.
+TEST(GlobeWatchInputTest, LibrariesCannotReachStandardError) {
+  testsupport::ProcessOptions options;
+  options.env = privateHome();
+  for (const char* talk : {"G_DEBUG=help", "G_SLICE=help", "G_MESSAGES_DEBUG=all"})
+    options.env.push_back(talk);
+  Child child = testsupport::startProcess({kWatch}, options);
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(readLines(child, 2).size(), 2u);
+  std::error_code failed;
+  std::string fd2 = "/proc/" + std::to_string(child.pid) + "/fd/2";
+  EXPECT_EQ(std::filesystem::read_symlink(fd2, failed).string(), "/dev/null");
+  expectCleanEnd(child);
+  testsupport::stopProcess(child);
+}
+
 // A host that stops reading loses the lines but does not end the watcher: when its input
 // ends, the status is still 0.
 TEST(GlobeWatchInputTest, OutlivesAClosedOutput) {

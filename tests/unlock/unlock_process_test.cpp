@@ -266,4 +266,16 @@ TEST_F(UnlockProcessTest, NoSystemBusIsUnavailable) {
   EXPECT_EQ(result.err, "");
 }
 
+// Nothing that GLib prints straight to standard error reaches it: neither the help texts of its
+// debug variables read while it loads nor that of GDBus, read when the bus is first asked for.
+TEST(UnlockQuietTest, LibrariesCannotReachStandardError) {
+  testsupport::ProcessOptions options;
+  options.env = {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/tremona-test-bus", "G_DEBUG=help",
+                 "G_SLICE=help", "G_DBUS_DEBUG=help", "G_MESSAGES_DEBUG=all"};
+  testsupport::ProcessResult result = testsupport::runProcess({UNLOCK_BINARY}, "", options);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
 }  // namespace
