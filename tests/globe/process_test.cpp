@@ -139,29 +139,24 @@ TEST(GlobeWatchKeysTest, FollowsKeyboardsPluggedInAndOut) {
   testsupport::stopProcess(child);
 }
 
-// The last keyboard unplugged takes /dev/input with it; a keyboard plugged in afterwards brings
-// the folder back and is read.
-TEST(GlobeWatchKeysTest, FollowsTheDeviceFolderThroughItsRemoval) {
-  Child child = startInBed({"add:fn-keyboard:" + kEvents + "/hotplug-fn-again.events", "start",
-                            "wait:fn-up", "remove:fn-keyboard",
-                            "add:fn-keyboard-2:" + kEvents + "/hotplug-fn-again.events"});
-  ASSERT_GT(child.pid, 0);
-  EXPECT_EQ(readLines(child, 6),
-            (Lines{"ready", "globe -1", "fn-down", "fn-up", "fn-down", "fn-up"}));
-  expectCleanEnd(child);
-  testsupport::stopProcess(child);
-}
-
-// Without inotify (no instance, or no watch) keyboards plugged in later are still found, also
-// after the device folder went away and came back.
-TEST(GlobeWatchKeysTest, FindsKeyboardsWithoutInotify) {
-  for (const std::string& shim : {kInotifyFailsInit, kInotifyFailsWatch}) {
-    SCOPED_TRACE(shim);
-    Child child =
-        startInBed({"preload:" + shim, "add:plain-keyboard:" + kEvents + "/no-keys.events", "start",
-                    "wait:globe -1", "add:fn-keyboard:" + kEvents + "/hotplug-fn-again.events",
-                    "wait:fn-up", "remove:fn-keyboard", "remove:plain-keyboard",
-                    "add:fn-keyboard-2:" + kEvents + "/hotplug-fn-again.events"});
+// Keyboards plugged in while it runs are found with inotify and without it (no instance, or no
+// watch), also after the last one unplugged took /dev/input with it and the next one brought the
+// folder back.
+TEST(GlobeWatchKeysTest, FindsKeyboardsPluggedInAfterTheFolderWent) {
+  const std::pair<const char*, std::string> kInotify[] = {
+      {"WithInotify", ""}, {"NoInstance", kInotifyFailsInit}, {"NoWatch", kInotifyFailsWatch}};
+  for (const auto& [name, shim] : kInotify) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> steps = {"add:plain-keyboard:" + kEvents + "/no-keys.events",
+                                      "start",
+                                      "wait:globe -1",
+                                      "add:fn-keyboard:" + kEvents + "/hotplug-fn-again.events",
+                                      "wait:fn-up",
+                                      "remove:fn-keyboard",
+                                      "remove:plain-keyboard",
+                                      "add:fn-keyboard-2:" + kEvents + "/hotplug-fn-again.events"};
+    if (!shim.empty()) steps.insert(steps.begin(), "preload:" + shim);
+    Child child = startInBed(steps);
     ASSERT_GT(child.pid, 0);
     EXPECT_EQ(readLines(child, 6),
               (Lines{"ready", "globe -1", "fn-down", "fn-up", "fn-down", "fn-up"}));
