@@ -30,7 +30,8 @@ std::vector<Watch> watches;
 std::uint64_t lastSerial = 0;
 std::vector<TimerHandler> timerHandlers;  // by TimerId
 std::vector<int> timerFds;                // by TimerId; -1 once cancelled
-int inputEndFd = -1;                      // the worker writes here when standard input ends
+TurnEndHandler turnEnd = nullptr;
+int inputEndFd = -1;  // the worker writes here when standard input ends
 bool inputEnded = false;
 
 // Reads and discards standard input (lines need no splitting when nothing looks at them) until
@@ -98,6 +99,10 @@ bool watchFd(int fd, FdHandler handler) {
   }
   watches.push_back({fd, handler, ++lastSerial});
   return true;
+}
+
+void setTurnEndHandler(TurnEndHandler handler) {
+  turnEnd = handler;
 }
 
 void unwatchFd(int fd) {
@@ -179,6 +184,7 @@ void runMainLoop() {
       // number may already name a newly opened device, which must not get the old one's hang-up.
       if (FdHandler handler = handlerOf(entry.fd, serials[i])) handler(entry.fd, entry.revents);
     }
+    if (turnEnd) turnEnd();
   }
 }
 

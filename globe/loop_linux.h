@@ -10,6 +10,12 @@ using FdHandler = void (*)(int fd, short revents);
 // earlier handler of the same fd. False when it cannot be added.
 bool watchFd(int fd, FdHandler handler);
 
+// Called at the end of every loop turn, after the handlers of all the fds that were ready.
+using TurnEndHandler = void (*)();
+
+// Makes `handler` the one turn-end handler (null: none).
+void setTurnEndHandler(TurnEndHandler handler);
+
 // Stops serving `fd`; its handler is not called again, also within the current loop turn.
 // An fd that is not watched is ignored. Does not close the fd.
 void unwatchFd(int fd);

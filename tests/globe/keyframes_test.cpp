@@ -1,11 +1,13 @@
 // The evdev translation: held modifiers of all keyboards become one modifier set per frame,
-// key presses become key-downs after the frame's flags change.
+// key presses become key-downs after the frame's flags change; records of several keyboards read
+// in one loop turn reach it in the order they were made, frame by frame.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "globe/frameorder_linux.h"
 #include "globe/keyframes_linux.h"
 
 namespace {
@@ -22,39 +24,61 @@ void recordKeyDown() {
   events.push_back("key");
 }
 
-// One record of a keyboard; `drop` unplugs the keyboard instead.
+// One record of a keyboard, stamped `ms` milliseconds; or the keyboard unplugged; or the end
+// of a loop turn.
 struct Record {
   int device;
   unsigned short type;
   unsigned short code;
   int value;
   bool drop = false;
+  bool turnEnd = false;
+  long ms = 0;
 };
 
-Record key(int device, unsigned short code, int value) {
-  return {device, EV_KEY, code, value};
+Record key(int device, unsigned short code, int value, long ms = 0) {
+  return {device, EV_KEY, code, value, false, false, ms};
 }
-Record sync(int device) {
-  return {device, EV_SYN, SYN_REPORT, 0};
+Record sync(int device, long ms = 0) {
+  return {device, EV_SYN, SYN_REPORT, 0, false, false, ms};
 }
-Record dropped(int device) {
-  return {device, EV_SYN, SYN_DROPPED, 0};
+Record dropped(int device, long ms = 0) {
+  return {device, EV_SYN, SYN_DROPPED, 0, false, false, ms};
 }
 Record unplug(int device) {
   return {device, 0, 0, 0, true};
 }
+const Record turnEnd{0, 0, 0, 0, false, true};
 
+input_event evdevRecord(const Record& record) {
+  input_event event{};
+  event.input_event_sec = record.ms / 1000;
+  event.input_event_usec = record.ms % 1000 * 1000;
+  event.type = record.type;
+  event.code = record.code;
+  event.value = record.value;
+  return event;
+}
+
+// Feeds each record at once.
 void feed(const std::vector<Record>& records) {
   for (const Record& record : records) {
-    if (record.drop) {
+    if (record.drop)
       globe::dropKeyboard(record.device);
-      continue;
-    }
-    input_event event{};
-    event.type = record.type;
-    event.code = record.code;
-    event.value = record.value;
-    globe::feedRecord(record.device, event);
+    else
+      globe::feedRecord(record.device, evdevRecord(record));
+  }
+}
+
+// Queues the records as the main loop does, feeding them at each turn's end.
+void queue(const std::vector<Record>& records) {
+  for (const Record& record : records) {
+    if (record.turnEnd)
+      globe::feedQueued();
+    else if (record.drop)
+      globe::unplugKeyboard(record.device);
+    else
+      globe::queueRecord(record.device, evdevRecord(record));
   }
 }
 
@@ -150,6 +174,60 @@ TEST_F(KeyFramesTest, KnowsWhichCodesAreKeys) {
   for (int code : {0, KEY_FN, KEY_LEFTMETA, KEY_CAPSLOCK, BTN_LEFT, BTN_SOUTH, BTN_TOUCH,
                    BTN_DPAD_UP, BTN_TRIGGER_HAPPY1, KEY_MAX + 1})
     EXPECT_FALSE(globe::countsAsKeyDown(static_cast<unsigned>(code))) << code;
+}
+
+// Queued records, with their time stamps.
+const Case kOrderCases[] = {
+    // fn down and up on one keyboard, a key struck between them on another, read in one turn.
+    {"ChordAcrossKeyboards",
+     {key(1, KEY_FN, 1, 1000), sync(1, 1000), key(1, KEY_FN, 0, 1200), sync(1, 1200),
+      key(2, KEY_A, 1, 1100), sync(2, 1100), key(2, KEY_A, 0, 1150), sync(2, 1150), turnEnd},
+     {"flags 800000", "key", "flags 0"}},
+    {"NothingBeforeTheTurnEnds", {key(1, KEY_FN, 1, 1000), sync(1, 1000)}, {}},
+    // fn and a key in one frame of one keyboard, Control earlier on another: Control, then that
+    // whole frame.
+    {"FramesStayWhole",
+     {key(2, KEY_FN, 1, 2000), key(2, KEY_A, 1, 2000), sync(2, 2000), key(1, KEY_LEFTCTRL, 1, 1000),
+      sync(1, 1000), turnEnd},
+     {"flags 40000", "flags 840000", "key"}},
+    {"AlikeStampsKeepQueueOrder",
+     {key(2, KEY_FN, 1, 1000), sync(2, 1000), key(1, KEY_LEFTCTRL, 1, 1000), sync(1, 1000),
+      turnEnd},
+     {"flags 800000", "flags 840000"}},
+    // A keyboard's own frames are never reordered, whatever their stamps say.
+    {"EachKeyboardKeepsItsOrder",
+     {key(1, KEY_FN, 1, 3000), sync(1, 3000), key(1, KEY_FN, 0, 1000), sync(1, 1000),
+      key(2, KEY_A, 1, 2000), sync(2, 2000), turnEnd},
+     {"key", "flags 800000", "flags 0"}},
+    // The rest of a frame waits for its SYN_REPORT in a later turn; others go on.
+    {"IncompleteFrameWaits",
+     {key(1, KEY_FN, 1, 1000), key(2, KEY_A, 1, 1100), sync(2, 1100), turnEnd, sync(1, 1000),
+      turnEnd},
+     {"key", "flags 800000"}},
+    // Records lost: the key before the drop is discarded, the state after it counts.
+    {"DroppedFrameGoesWhole",
+     {key(1, KEY_A, 1, 1000), dropped(1, 1000), key(1, KEY_FN, 1, 1000), sync(1, 1000),
+      key(2, KEY_LEFTSHIFT, 1, 900), sync(2, 900), turnEnd},
+     {"flags 20000", "flags 820000"}},
+    // An unplugged keyboard's frames go first, in order with the others, then its keys are up.
+    {"UnplugFeedsWhatIsQueued",
+     {key(1, KEY_FN, 1, 1000), sync(1, 1000), key(2, KEY_A, 1, 1100), sync(2, 1100),
+      key(1, KEY_LEFTCTRL, 1, 1200), unplug(1), turnEnd},
+     {"flags 800000", "key", "flags 0"}},
+    {"UnplugForgetsTheIncompleteFrame",
+     {key(1, KEY_FN, 1, 1000), unplug(1), key(1, KEY_A, 1, 2000), sync(1, 2000), turnEnd},
+     {"key"}},
+};
+
+// Each sequence of queued records and loop turns gives exactly its flags changes and key-downs.
+TEST_F(KeyFramesTest, FeedsFramesInTimeOrder) {
+  for (const Case& test : kOrderCases) {
+    events.clear();
+    queue(test.records);
+    EXPECT_EQ(events, test.expected) << test.name;
+    // The next case starts with nothing queued and no key held.
+    queue({turnEnd, unplug(1), unplug(2)});
+  }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ const std::string kWatch = GLOBE_WATCH;
 const std::string kTestbed = GLOBE_TESTBED;
 const std::string kKeyboards = KEYBOARDS_DIR;
 const std::string kEvents = EVENTS_DIR;
+const std::string kInotifyFailsInit = INOTIFY_FAILS_INIT;
+const std::string kInotifyFailsWatch = INOTIFY_FAILS_WATCH;
 constexpr auto kBound = 20s;  // generous: what must happen happens long before
 
 // The private homes made by this test process, removed when it ends.
@@ -133,6 +135,45 @@ TEST(GlobeWatchKeysTest, FollowsKeyboardsPluggedInAndOut) {
   ASSERT_GT(child.pid, 0);
   EXPECT_EQ(readLines(child, 7),
             (Lines{"ready", "globe -1", "fn-down", "chord", "fn-up", "fn-down", "fn-up"}));
+  expectCleanEnd(child);
+  testsupport::stopProcess(child);
+}
+
+// Keyboards plugged in while it runs are found with inotify and without it (no instance, or no
+// watch), also after the last one unplugged took /dev/input with it and the next one brought the
+// folder back.
+TEST(GlobeWatchKeysTest, FindsKeyboardsPluggedInAfterTheFolderWent) {
+  const std::pair<const char*, std::string> kInotify[] = {
+      {"WithInotify", ""}, {"NoInstance", kInotifyFailsInit}, {"NoWatch", kInotifyFailsWatch}};
+  for (const auto& [name, shim] : kInotify) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> steps = {"add:plain-keyboard:" + kEvents + "/no-keys.events",
+                                      "start",
+                                      "wait:globe -1",
+                                      "add:fn-keyboard:" + kEvents + "/hotplug-fn-again.events",
+                                      "wait:fn-up",
+                                      "remove:fn-keyboard",
+                                      "remove:plain-keyboard",
+                                      "add:fn-keyboard-2:" + kEvents + "/hotplug-fn-again.events"};
+    if (!shim.empty()) steps.insert(steps.begin(), "preload:" + shim);
+    Child child = startInBed(steps);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(readLines(child, 6),
+              (Lines{"ready", "globe -1", "fn-down", "fn-up", "fn-down", "fn-up"}));
+    expectCleanEnd(child);
+    testsupport::stopProcess(child);
+  }
+}
+
+// Records of two keyboards that wait together while the program is held up are taken in the
+// order they were made: fn down at 2.0 s and up at 2.2 s on one keyboard and a letter at 2.1 s
+// on the other, all read only once the program runs again, still make a chord.
+TEST(GlobeWatchKeysTest, KeepsTimeOrderAcrossKeyboardsAfterAStall) {
+  Child child = startInBed({"add:fn-keyboard:" + kEvents + "/stall-fn.events",
+                            "add:plain-keyboard:" + kEvents + "/stall-key.events", "start",
+                            "wait:globe -1", "stall:4"});
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(readLines(child, 5), (Lines{"ready", "globe -1", "fn-down", "chord", "fn-up"}));
   expectCleanEnd(child);
   testsupport::stopProcess(child);
 }

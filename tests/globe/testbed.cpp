@@ -4,10 +4,13 @@
 //   globe-testbed KEYBOARD_DIR PROGRAM STEP...
 //
 // Steps run in order: "add:NAME:EVENTS" plugs in KEYBOARD_DIR/NAME.{umockdev,ioctl} replaying
-// the evemu script EVENTS (times count from the plug-in); "start" starts PROGRAM with its
-// standard output forwarded line by line; "wait:LINE" waits until PROGRAM printed LINE;
-// "remove:NAME" unplugs NAME. PROGRAM shares this process's standard input, so closing it ends
-// PROGRAM; the exit status is PROGRAM's, or 125 when a step fails.
+// the evemu script EVENTS (times count from the plug-in); "preload:LIBRARY" loads LIBRARY into
+// PROGRAM ahead of the bed's own preload; "start" starts PROGRAM with its standard output
+// forwarded line by line; "wait:LINE" waits until PROGRAM printed LINE; "stall:SECONDS" holds
+// PROGRAM stopped for that long, as a busy or descheduled main thread would be; "remove:NAME"
+// unplugs NAME, and /dev/input with it when that was its last device, as devtmpfs does.
+// PROGRAM shares this process's standard input, so closing it ends PROGRAM; the exit status is
+// PROGRAM's, or 125 when a step fails.
 #include <signal.h>
 #include <sys/wait.h>
 #include <umockdev.h>
@@ -23,6 +26,7 @@ namespace {
 
 std::string keyboards;
 std::string root;
+std::string preload = "libumockdev-preload.so.0";
 FILE* programOut = nullptr;
 pid_t child = -1;
 
@@ -83,6 +87,9 @@ bool remove(UMockdevTestbed* bed, const std::string& name) {
   if (error) g_error_free(error);
   // The node may outlive the sysfs entry in the bed; a real unplug removes both.
   unlink((root + nodeOf(name)).c_str());
+  // devtmpfs removes /dev/input with its last node (umockdev does too; this makes sure of it).
+  // rmdir fails, as it should, while other devices remain.
+  rmdir((root + "/dev/input").c_str());
   return true;
 }
 
@@ -92,7 +99,7 @@ bool remove(UMockdevTestbed* bed, const std::string& name) {
 std::vector<std::string> programEnvironment() {
   // A sanitizer build of the program would refuse a library loaded ahead of its runtime.
   std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
-  std::vector<std::string> env = {"LD_PRELOAD=libumockdev-preload.so.0"};
+  std::vector<std::string> env = {"LD_PRELOAD=" + preload};
   for (char** entry = environ; *entry; ++entry) {
     std::string_view text(*entry);
     if (text.rfind("LD_PRELOAD=", 0) == 0) continue;
@@ -144,7 +151,17 @@ bool forwardUntil(const std::string& line) {
 bool runStep(UMockdevTestbed* bed, const std::string& program, const std::string& step) {
   if (step == "start") return start(program);
   if (step.rfind("wait:", 0) == 0) return forwardUntil(step.substr(5));
+  if (step.rfind("preload:", 0) == 0) {
+    preload = step.substr(8) + ":" + preload;
+    return true;
+  }
   bool done = false;
+  if (step.rfind("stall:", 0) == 0) {
+    if (!holdStill()) return false;
+    g_usleep(static_cast<gulong>(std::atof(step.c_str() + 6) * G_USEC_PER_SEC));
+    letGo();
+    return true;
+  }
   if (step.rfind("remove:", 0) == 0) {
     if (!holdStill()) return false;
     done = remove(bed, step.substr(7));
