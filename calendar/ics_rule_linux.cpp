@@ -241,7 +241,7 @@ bool loadSubDaily(RecurWalk& walk) {
   std::int64_t day = wallDayOf(begin);
   WallSeconds clock = begin - day * wallDaySeconds;
   int hour = static_cast<int>(clock / 3600), minute = static_cast<int>(clock / 60 % 60);
-  WallSeconds skipTo = 0;
+  std::optional<WallSeconds> skipTo;
   if (!dayPasses(rule, day)) {
     skipTo = (day + 1) * wallDaySeconds;
   } else if (!singleListed(rule.hours, hour, walk.hours)) {
@@ -256,8 +256,8 @@ bool loadSubDaily(RecurWalk& walk) {
   } else if (!singleListed(rule.seconds, static_cast<int>(clock % 60), walk.seconds)) {
     skipTo = begin + 1;
   }
-  if (skipTo != 0) {
-    walk.period = std::max(walk.period + 1, periodFrom(walk, skipTo));
+  if (skipTo) {
+    walk.period = std::max(walk.period + 1, periodFrom(walk, *skipTo));
     return false;
   }
   walk.days.assign(1, static_cast<int>(day));
@@ -271,7 +271,8 @@ void addDays(RecurWalk& walk, std::int64_t first, std::int64_t end) {
   }
 }
 
-// The days of a period of a day or longer that pass the limits; false past the last year.
+// The days of a period of a day or longer that pass the limits; false for a period that begins
+// after `until` or past the last year.
 bool loadDays(RecurWalk& walk) {
   const RecurRule& rule = walk.rule;
   std::int64_t startDay = wallDayOf(walk.start), step = walk.period * rule.interval;
@@ -298,7 +299,7 @@ bool loadDays(RecurWalk& walk) {
       first = startDay + step, end = first + 1;
       break;
   }
-  if (civilOf(first).year > lastYear) return false;
+  if (civilOf(first).year > lastYear || first * wallDaySeconds > walk.until) return false;
   addDays(walk, first, end);
   walk.hours = rule.hours;
   walk.minutes = rule.minutes;
@@ -332,10 +333,6 @@ bool loadPeriod(RecurWalk& walk) {
   bool loaded = subDaily(walk.rule) ? loadSubDaily(walk) : loadDays(walk);
   if (!subDaily(walk.rule) && !loaded) walk.done = true;
   if (!loaded) return false;
-  if (!walk.days.empty() && std::int64_t{walk.days.front()} * wallDaySeconds > walk.until) {
-    walk.done = true;
-    return false;
-  }
   std::int64_t size = periodSize(walk);
   walk.picks.clear();
   for (int position : walk.rule.setPositions) {
@@ -387,8 +384,9 @@ std::optional<RecurWalk> recurWalkOf(const icalrecurrencetype& rule, WallSeconds
   r.monthDays = valuesOf(rule.by_month_day);
   r.setPositions = valuesOf(rule.by_set_pos);
   // A listed month past 12 is a leap month of another calendar scale.
-  if (!keepRange(r.seconds, 0, 59) || !keepRange(r.minutes, 0, 59) || !keepRange(r.hours, 0, 23) ||
-      !keepRange(r.months, 1, 12) || r.months.size() != valuesOf(rule.by_month).size())
+  bool otherMonths = std::any_of(r.months.begin(), r.months.end(), [](int m) { return m > 12; });
+  if (otherMonths || !keepRange(r.seconds, 0, 59) || !keepRange(r.minutes, 0, 59) ||
+      !keepRange(r.hours, 0, 23) || !keepRange(r.months, 1, 12))
     return std::nullopt;
   r.weekStart = rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY
                     ? weekdayFromIcal(rule.week_start)
