@@ -80,10 +80,6 @@ std::optional<IcsInstance> nextInstance(IcsSeries& series) {
   return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 // UNTIL as a wall time of the series: a time in UTC in the series' zone, a floating time as it
 // stands; with a date DTSTART only its date counts, and a date UNTIL of a timed series ends
 // at its midnight.

@@ -108,6 +108,24 @@ icaltimetype fieldsAt(WallSeconds wall) {
   return time;
 }
 
+// libical reads a wall time around a change of summer time with the offset after the change.
+// Read it as RFC 5545 says, and as the C library reads local time: a time that occurs twice is
+// the first, and a time that the change skips is read with the offset before it (02:30 on the
+// day the clocks go from 02:00 to 03:00 is 03:30).
+Instant zonedInstant(const icaltimetype& time, Instant read) {
+  auto zone = const_cast<icaltimezone*>(time.zone);
+  auto wallAt = [zone](Instant at) { return wallSecondsOf(wallTimeOf(at, zone)); };
+  auto epochSeconds = [](Instant at) {
+    return std::chrono::floor<seconds>(at).time_since_epoch().count();
+  };
+  WallSeconds wall = wallSecondsOf(time);
+  Instant dayBefore = read - days(1);
+  WallSeconds offsetBefore = wallAt(dayBefore) - epochSeconds(dayBefore);
+  if (offsetBefore == wall - epochSeconds(read)) return read;
+  Instant earlier = read + seconds(wall - offsetBefore - epochSeconds(read));
+  return wallAt(earlier) == wall || wallAt(read) != wall ? earlier : read;
+}
+
 }  // namespace
 
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
@@ -133,7 +151,7 @@ std::optional<Instant> instantOf(icaltimetype time) {
     icaltimetype utc =
         ical().icaltime_convert_to_zone(time, ical().icaltimezone_get_utc_timezone());
     if (!plausible(utc)) return std::nullopt;
-    return utcInstant(utc);
+    return zonedInstant(time, utcInstant(utc));
   }
   return localInstant(time, false);
 }

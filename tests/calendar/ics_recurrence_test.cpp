@@ -271,6 +271,24 @@ TEST_F(IcsRecurrenceTest, RfcExamples) {
     EXPECT_EQ(starts(c.lines, c.from, c.to, c.width), c.expected) << c.lines.back();
 }
 
+// A daily time that the change to summer time skips is read with the offset before the change
+// (02:30 becomes 03:30 EDT); one that the change back gives twice is the first (EDT); in a zone
+// as in floating local time.
+TEST_F(IcsRecurrenceTest, WallTimesAtChangesOfSummerTime) {
+  for (const char* zone : {";TZID=America/New_York", ""}) {
+    EXPECT_EQ(
+        starts({std::string("DTSTART") + zone + ":20240309T023000", "RRULE:FREQ=DAILY;COUNT=3"},
+               "2024-03-01T00:00:00", "2024-04-01T00:00:00", 16),
+        (std::vector<std::string>{"2024-03-09T07:30", "2024-03-10T07:30", "2024-03-11T06:30"}))
+        << zone;
+    EXPECT_EQ(
+        starts({std::string("DTSTART") + zone + ":20241102T013000", "RRULE:FREQ=DAILY;COUNT=3"},
+               "2024-11-01T00:00:00", "2024-12-01T00:00:00", 16),
+        (std::vector<std::string>{"2024-11-02T05:30", "2024-11-03T05:30", "2024-11-04T06:30"}))
+        << zone;
+  }
+}
+
 // A DURATION's days and weeks keep the wall clock (23 or 25 hours across a change of summer
 // time); its hours, minutes and seconds, and DTEND, are exact.
 TEST_F(IcsRecurrenceTest, DayDurationsKeepTheWallClock) {
