@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,6 +54,26 @@ bool occurrences(const std::string& text, Instant from, Instant to,
   return true;
 }
 
+// The date of the first DTSTART value in the text, read loosely.
+std::optional<Instant> firstStart(const std::string& text) {
+  size_t at = text.find("DTSTART");
+  if (at == std::string::npos) return std::nullopt;
+  at = text.find(':', at);
+  if (at == std::string::npos || at + 9 > text.size()) return std::nullopt;
+  int value[8];
+  for (int i = 0; i < 8; ++i) {
+    char c = text[at + 1 + static_cast<size_t>(i)];
+    if (c < '0' || c > '9') return std::nullopt;
+    value[i] = c - '0';
+  }
+  std::chrono::year_month_day date{
+      std::chrono::year(value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3]),
+      std::chrono::month(static_cast<unsigned>(value[4] * 10 + value[5])),
+      std::chrono::day(static_cast<unsigned>(value[6] * 10 + value[7]))};
+  if (!date.ok()) return std::nullopt;
+  return Instant{std::chrono::sys_days(date)};
+}
+
 bool overlaps(const Seen& seen, Instant from, Instant to) {
   return seen.start < to && (seen.end > from || seen.start >= from);
 }
@@ -64,15 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   (void)zoned;
   if (size < 4) return 0;
   const std::uint8_t* pick = data + size - 4;
-  // A range of up to about three years between 1995 and 2040, and a part of it that starts and
-  // ends at any second.
-  Instant from{std::chrono::sys_days(std::chrono::year(1995) / 1 / 1) + days(pick[0] * 64)};
-  Instant to = from + days(1 + pick[1] * 4);
+  std::string text(reinterpret_cast<const char*>(data), size);
+  // A range of up to about four months in the six years from the first DTSTART of the file
+  // (where its events are; else from 1995), and a part of it that starts and ends at any second.
+  Instant from =
+      firstStart(text).value_or(Instant{std::chrono::sys_days(std::chrono::year(1995) / 1 / 1)}) +
+      days(pick[0] * 9 - 10);
+  Instant to = from + days(1 + pick[1] / 2);
   auto span = std::chrono::duration_cast<seconds>(to - from).count();
   Instant partFrom = from + seconds(span * pick[2] / 256);
   auto rest = std::chrono::duration_cast<seconds>(to - partFrom).count();
   Instant partTo = partFrom + seconds(std::max<std::int64_t>(1, rest * (pick[3] + 1) / 256));
-  std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::vector<Seen>> whole, part;
   if (!occurrences(text, from, to, whole) || !occurrences(text, partFrom, partTo, part)) return 0;
   if (whole.size() != part.size()) std::abort();
