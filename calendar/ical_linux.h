@@ -23,9 +23,9 @@
   X(icalcomponent_get_uid) \
   X(icalcomponent_isa) \
   X(icalcomponent_remove_component) \
-  X(icaldurationtype_as_int) \
   X(icalerror_clear_errno) \
   X(icalerror_set_errors_are_fatal) \
+  X(icalparameter_get_range) \
   X(icalparameter_get_tzid) \
   X(icalparser_parse_string) \
   X(icalproperty_get_exdate) \
@@ -37,10 +37,6 @@
   X(icalproperty_get_value) \
   X(icalproperty_get_x) \
   X(icalproperty_get_x_name) \
-  X(icalrecur_iterator_free) \
-  X(icalrecur_iterator_new) \
-  X(icalrecur_iterator_next) \
-  X(icalrecur_iterator_set_start) \
   X(icaltime_convert_to_zone) \
   X(icaltime_is_null_time) \
   X(icaltime_is_utc) \

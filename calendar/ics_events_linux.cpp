@@ -13,8 +13,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The length of the instances: DTEND, else DURATION, else a day for a date and nothing for a
-// time. An end before the start counts as the start.
+// The length of the instances: DTEND (an exact length), else DURATION (its days and weeks keep
+// the wall clock, the rest is exact), else a day for a date and nothing for a time. An end
+// before the start counts as the start.
 void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant startAt,
                 icalcomponent* calendar) {
   icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY, calendar);
@@ -29,11 +30,9 @@ void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
   if (ical().icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
     icaldurationtype d = ical().icalcomponent_get_duration(event);
     if (d.is_neg) return;
-    int wholeDays = static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
-    auto exact = std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
-                 std::chrono::seconds(d.seconds);
-    series.length = series.allDay ? exact : exact + std::chrono::days(wholeDays);
-    if (series.allDay) series.lengthDays = wholeDays;
+    series.lengthDays = static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
+    series.length = std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
+                    std::chrono::seconds(d.seconds);
     return;
   }
   if (series.allDay) series.lengthDays = 1;
@@ -47,16 +46,19 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
     icaltimetype when = zonedTime(p, period ? value.period.start : value.time, calendar);
     auto at = instantOf(when);
     if (!at) continue;
-    IcsInstance instance{*at, *at, wallDay(when), true};
+    WallSeconds wall =
+        when.is_date ? wallSecondsOf(when) : wallSecondsOf(wallTimeOf(*at, series.zone));
+    IcsInstance instance{*at, *at, wall, true};
     if (period && !ical().icaltime_is_null_time(value.period.end)) {
       auto end = instantOf(zonedTime(p, value.period.end, calendar));
       instance.end = std::max(*at, end.value_or(*at));
-    } else if (period) {
+    } else if (period && !value.period.duration.is_neg) {
       icaldurationtype d = value.period.duration;
-      auto exact =
-          std::chrono::seconds(static_cast<std::int64_t>(ical().icaldurationtype_as_int(d)));
-      instance.end = *at + std::max(milliseconds(0), milliseconds(exact));
-    } else {
+      auto exact = std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
+                   std::chrono::seconds(d.seconds);
+      instance.end =
+          endAfter(*at, wall, series.zone, false, std::min(d.weeks * 7 + d.days, 3660000u), exact);
+    } else if (!period) {
       instance.fixedEnd = false;  // the walk gives it the series' length
     }
     series.dates.push_back(instance);
@@ -77,6 +79,21 @@ void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* cale
   }
   std::sort(series.excluded.begin(), series.excluded.end());
   std::sort(series.excludedDays.begin(), series.excludedDays.end());
+}
+
+// An override's RECURRENCE-ID and its RANGE; false for an event that is no override.
+bool readRecurrenceId(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
+  icalproperty* property =
+      ical().icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+  icaltimetype id = propertyTime(event, ICAL_RECURRENCEID_PROPERTY, calendar);
+  if (ical().icaltime_is_null_time(id)) return false;
+  series.recurrenceId = instantOf(id);
+  if (!series.recurrenceId) series.recurrenceId = series.dates.front().start;
+  WallSeconds wall = wallSecondsOf(id);
+  if (!id.is_date && wall != wallUnknown && wall % wallDaySeconds == 0) series.midnightId = wall;
+  icalparameter* range = ical().icalproperty_get_first_parameter(property, ICAL_RANGE_PARAMETER);
+  series.thisAndFuture = range && ical().icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
+  return true;
 }
 
 std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
@@ -104,13 +121,8 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
     const char* text = ical().icalproperty_get_summary(summary);
     series.event.title = validText(text ? text : "", icsTitleByteLimit);
   }
-  series.dates.push_back({*startAt, *startAt, wallDay(start), false});
-  icaltimetype recurrenceId = propertyTime(event, ICAL_RECURRENCEID_PROPERTY, calendar);
-  if (!ical().icaltime_is_null_time(recurrenceId)) {
-    series.recurrenceId = instantOf(recurrenceId);
-    if (!series.recurrenceId) series.recurrenceId = *startAt;
-    return series;
-  }
+  series.dates.push_back({*startAt, *startAt, wallSecondsOf(start), false});
+  if (readRecurrenceId(series, event, calendar)) return series;
   readDates(series, event, calendar);
   readExclusions(series, event, calendar);
   startRules(series, event, start, from, to);
@@ -126,6 +138,47 @@ std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
   return calendars;
 }
 
+// Where a VEVENT came from, so that its series can be read again for another range.
+struct EventSource {
+  icalcomponent* event;
+  icalcomponent* calendar;
+  size_t index;
+};
+
+// An all-day series names its instances by date; an override that names one by a time at
+// midnight (as some calendar services write them) means the instance of that date.
+void matchMidnightId(IcsSeries& change, const IcsSeries& master) {
+  if (!master.allDay || !change.midnightId) return;
+  if (auto day = localMidnight(wallDayOf(*change.midnightId))) change.recurrenceId = *day;
+}
+
+// The instances of `master` from `change`'s RECURRENCE-ID up to `windowEnd`, changed as
+// RANGE=THISANDFUTURE says: moved as far on the wall clock as `change` moved its own instance,
+// with `change`'s length and properties. The series is read again for the range that the moved
+// instances come from.
+std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& document,
+                                      const IcsSeries& master, const EventSource& source,
+                                      const IcsSeries& change, std::optional<Instant> windowEnd,
+                                      const Calendar& owner, std::string_view fileName,
+                                      Instant from, Instant to) {
+  Instant id = *change.recurrenceId, moved = change.dates.front().start;
+  auto spread = change.length + std::chrono::days(change.lengthDays);
+  auto window = readEvent(document, source.event, source.calendar, owner, fileName, source.index,
+                          from - (moved - id) - spread, to - (moved - id));
+  if (!window) return std::nullopt;
+  window->shift =
+      wallSecondsOf(wallTimeOf(moved, master.zone)) - wallSecondsOf(wallTimeOf(id, master.zone));
+  window->windowStart = id;
+  window->windowEnd = windowEnd;
+  window->overridden = master.overridden;
+  window->length = change.length;
+  window->lengthDays = change.lengthDays;
+  window->event.title = change.event.title;
+  window->event.status = change.event.status;
+  window->event.availability = change.event.availability;
+  return window;
+}
+
 }  // namespace
 
 std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
@@ -136,37 +189,48 @@ std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& ca
   document->root.reset(ical().icalparser_parse_string(essentialText(text, isSystemZone).c_str()));
   ical().icalerror_clear_errno();
   if (!document->root) return all;
-  std::vector<icalcomponent*> events;
-  std::vector<icalcomponent*> owners;
-  if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT) {
-    events.push_back(document->root.get());
-    owners.push_back(nullptr);
-  }
+  std::vector<EventSource> events;
+  if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT)
+    events.push_back({document->root.get(), nullptr, 0});
   for (icalcomponent* cal : calendarsOf(document->root.get())) {
     dropHostileZones(cal);
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
-         e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
-      events.push_back(e);
-      owners.push_back(cal);
-    }
+         e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
+      events.push_back({e, cal, events.size()});
   }
   std::map<std::string, size_t> seriesByUid;
-  for (size_t i = 0; i < events.size(); ++i) {
-    auto series = readEvent(document, events[i], owners[i], calendar, fileName, i, start, end);
+  std::vector<size_t> sourceOf;
+  for (const EventSource& source : events) {
+    auto series = readEvent(document, source.event, source.calendar, calendar, fileName,
+                            source.index, start, end);
     if (!series) continue;
     if (!series->recurrenceId && !series->event.calendarItemIdentifier.empty())
       seriesByUid.emplace(series->event.calendarItemIdentifier, all.size());
+    sourceOf.push_back(source.index);
     all.push_back(std::move(*series));
   }
   // Overrides replace the instance of their series that they name; an override whose series
   // is missing stands on its own. Both share the series' event identifier.
-  for (IcsSeries& series : all) {
-    if (!series.recurrenceId) continue;
-    auto master = seriesByUid.find(series.event.calendarItemIdentifier);
+  std::map<size_t, std::map<Instant, size_t>> futureChanges;  // by series: RECURRENCE-ID, override
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!all[i].recurrenceId) continue;
+    auto master = seriesByUid.find(all[i].event.calendarItemIdentifier);
     if (master == seriesByUid.end()) continue;
-    all[master->second].overridden.push_back(*series.recurrenceId);
+    matchMidnightId(all[i], all[master->second]);
+    all[master->second].overridden.push_back(*all[i].recurrenceId);
+    if (all[i].thisAndFuture) futureChanges[master->second][*all[i].recurrenceId] = i;
   }
   for (IcsSeries& series : all) std::sort(series.overridden.begin(), series.overridden.end());
+  for (const auto& [master, changes] : futureChanges) {
+    all[master].windowEnd = changes.begin()->first;
+    for (auto change = changes.begin(); change != changes.end(); ++change) {
+      auto next = std::next(change);
+      auto windowEnd = next == changes.end() ? std::nullopt : std::optional(next->first);
+      auto window = futureWindow(document, all[master], events[sourceOf[master]],
+                                 all[change->second], windowEnd, calendar, fileName, start, end);
+      if (window) all.push_back(std::move(*window));
+    }
+  }
   return all;
 }
 
@@ -174,13 +238,9 @@ void freeComponent(icalcomponent* component) {
   ical().icalcomponent_free(component);
 }
 
-void freeIterator(icalrecur_iterator* iterator) {
-  ical().icalrecur_iterator_free(iterator);
-}
-
 const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance) {
   series.event.startDate = instance.start;
   series.event.endDate = instance.end;
-  series.event.occurrenceDate = series.recurrenceId.value_or(instance.start);
+  series.event.occurrenceDate = series.recurrenceId.value_or(instance.original);
   return series.event;
 }

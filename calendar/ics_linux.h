@@ -11,17 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "ics_rule_linux.h"
 #include "instant.h"
 #include "store.h"
 
 // Bounds on the work that one file may cause, whatever it holds.
 inline constexpr std::chrono::milliseconds icsFileWorkLimit{1000};  // expanding its rules
-inline constexpr std::int64_t icsSeriesStepLimit = 100000;          // instances walked per event
-inline constexpr size_t icsTitleByteLimit = 65536;                  // SUMMARY bytes handed on
+inline constexpr std::int64_t icsSeriesStepLimit = 100000;  // instances walked, and rule periods
+                                                            // looked at, per event
+inline constexpr size_t icsTitleByteLimit = 65536;          // SUMMARY bytes handed on
 
-// Deleters for what libical gives.
+// Deleter for what libical gives.
 void freeComponent(icalcomponent* component);
-void freeIterator(icalrecur_iterator* iterator);
 
 // The parsed file, kept alive as long as any of its events is walked (rules refer to its zones).
 struct IcsDocument {
@@ -33,24 +34,28 @@ struct IcsDocument {
 struct IcsInstance {
   Instant start;
   Instant end;
-  std::int32_t wallDay = 0;  // calendar date of the start in the event's own zone
-  bool fixedEnd = false;     // the end is its own (an RDATE period), not the series' length
+  WallSeconds wall = 0;   // the start on the wall clock of the event's own zone
+  bool fixedEnd = false;  // the end is its own (an RDATE period), not the series' length
+  Instant original = {};  // the start the series gives it, before a later override moved it
 };
 
 // One recurrence rule being walked.
 struct IcsRule {
-  std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator{nullptr,
-                                                                              freeIterator};
+  RecurWalk walk;
   std::optional<IcsInstance> pending;
 };
 
 // One VEVENT: a single event, a series (DTSTART, RRULE, RDATE, less EXDATE and the instances
-// that overrides replace), or an override of one instance of a series.
+// that overrides replace), or an override of one instance of a series. An override with
+// RANGE=THISANDFUTURE also changes the later instances of its series: they are walked as a
+// series of their own, a window of the instances moved by the override's shift.
 struct IcsSeries {
   std::shared_ptr<IcsDocument> document;
-  Event event;                          // what every occurrence shares; dates unset
-  std::optional<Instant> recurrenceId;  // set for an override: the instance it replaces
-  icaltimezone* zone = nullptr;         // null: local time
+  Event event;                            // what every occurrence shares; dates unset
+  std::optional<Instant> recurrenceId;    // set for an override: the instance it replaces
+  bool thisAndFuture = false;             // the override holds for the later instances too
+  std::optional<WallSeconds> midnightId;  // a RECURRENCE-ID that is a time at midnight
+  icaltimezone* zone = nullptr;           // null: local time
   bool allDay = false;
   std::chrono::milliseconds length{0};  // exact length of a timed instance
   int lengthDays = 0;                   // length of an all-day instance in calendar days
@@ -60,8 +65,12 @@ struct IcsSeries {
   std::vector<Instant> excluded;           // EXDATE instants, sorted
   std::vector<std::int32_t> excludedDays;  // EXDATE dates that exclude a whole day, sorted
   std::vector<Instant> overridden;         // RECURRENCE-IDs of this series' overrides, sorted
+  std::optional<Instant> windowStart;      // instances given start here (original starts)
+  std::optional<Instant> windowEnd;        // and end before this
+  WallSeconds shift = 0;                   // added to every instance's wall time
   std::optional<Instant> last;             // start of the instance given last
   std::int64_t steps = 0;
+  std::int64_t periods = 0;  // rule periods looked at
   bool finished = false;
 };
 
@@ -78,9 +87,7 @@ std::optional<IcsInstance> nextOccurrence(IcsSeries& series, Instant start, Inst
 // The store event of one occurrence of `series`: its event with the dates of `instance`.
 const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance);
 
-// Creates the iterators of the RRULEs of `event` (whose DTSTART is `start`), positioned near
-// `from` and stopping a little after `to`. Rules that libical cannot walk in bounded time
-// (sub-daily rules limited by day, month or year) are left out; so are all rules once the
-// document has used up its work limit.
+// Starts the walks of the RRULEs of `event` (whose DTSTART is `start`), positioned near `from`
+// and stopping a little after `to`. Rules that cannot be walked are left out.
 void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,
                 Instant to);

@@ -12,58 +12,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::days;
 
-bool limitedByDay(const icalrecurrencetype& rule) {
-  return rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
-         rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
-         rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
-         rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX ||
-         rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ||
-         rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
-}
-
-// libical steps a rule by its frequency until the BY parts match; a sub-daily step under a
-// day-level limit that never matches would take centuries of seconds.
-bool walkable(const icalrecurrencetype& rule) {
-  switch (rule.freq) {
-    case ICAL_DAILY_RECURRENCE:
-    case ICAL_WEEKLY_RECURRENCE:
-    case ICAL_MONTHLY_RECURRENCE:
-    case ICAL_YEARLY_RECURRENCE:
-      return true;
-    case ICAL_SECONDLY_RECURRENCE:
-    case ICAL_MINUTELY_RECURRENCE:
-    case ICAL_HOURLY_RECURRENCE:
-      return !limitedByDay(rule);
-    default:
-      return false;
-  }
-}
-
-// `wall` as a time of the series: the date of `wall` at DTSTART's time of day and zone.
-icaltimetype likeStart(icaltimetype wall, const icaltimetype& start) {
-  wall.hour = start.is_date ? 0 : start.hour;
-  wall.minute = start.is_date ? 0 : start.minute;
-  wall.second = start.is_date ? 0 : start.second;
-  wall.is_date = start.is_date;
-  wall.zone = start.zone;
-  return wall;
-}
-
 bool overBudget(const IcsSeries& series) {
-  return series.steps >= icsSeriesStepLimit || series.document->spent > icsFileWorkLimit;
+  return series.steps >= icsSeriesStepLimit || series.periods >= icsSeriesStepLimit ||
+         series.document->spent > icsFileWorkLimit;
 }
 
 void fill(IcsSeries& series, IcsRule& rule) {
-  if (rule.pending || !rule.iterator || overBudget(series)) return;
-  Clock::time_point begun = Clock::now();
-  icaltimetype next = ical().icalrecur_iterator_next(rule.iterator.get());
-  series.document->spent += Clock::now() - begun;
-  auto at = instantOf(next);
-  if (!at) {
-    rule.iterator.reset();
-    return;
+  while (!rule.pending && !rule.walk.done && !overBudget(series)) {
+    Clock::time_point begun = Clock::now();
+    auto wall = nextRecurrence(rule.walk, series.periods);
+    auto at = wall ? instantOfWall(*wall, series.zone, series.allDay) : std::nullopt;
+    series.document->spent += Clock::now() - begun;
+    if (wall && !at) rule.walk.done = true;
+    if (at) rule.pending = IcsInstance{*at, *at, *wall, false};
   }
-  rule.pending = IcsInstance{*at, *at, wallDay(next), false};
 }
 
 bool contains(const std::vector<Instant>& sorted, Instant at) {
@@ -73,14 +35,18 @@ bool contains(const std::vector<Instant>& sorted, Instant at) {
 bool dropped(const IcsSeries& series, const IcsInstance& instance) {
   return contains(series.excluded, instance.start) || contains(series.overridden, instance.start) ||
          std::binary_search(series.excludedDays.begin(), series.excludedDays.end(),
-                            instance.wallDay);
+                            wallDayOf(instance.wall)) ||
+         (series.windowStart && instance.start < *series.windowStart);
 }
 
-void giveLength(const IcsSeries& series, IcsInstance& instance) {
-  if (instance.fixedEnd) return;
-  Instant base = instance.start;
-  if (series.allDay) base = localMidnight(instance.wallDay + series.lengthDays).value_or(base);
-  instance.end = std::max(instance.start, base + series.length);
+// Moves an instance of a window by the shift of the override that opened it.
+void giveShift(const IcsSeries& series, IcsInstance& instance) {
+  if (series.shift == 0) return;
+  instance.wall += series.shift;
+  auto moved = instantOfWall(instance.wall, series.zone, series.allDay);
+  if (!moved) return;
+  instance.end += *moved - instance.start;
+  instance.start = *moved;
 }
 
 // The next instance by start, before the range test; none when the series is used up.
@@ -100,42 +66,52 @@ std::optional<IcsInstance> nextInstance(IcsSeries& series) {
     IcsInstance instance = fromDates ? series.dates[series.nextDate++] : **earliestRule;
     if (!fromDates) earliestRule->reset();
     if (series.last && instance.start <= *series.last) continue;
+    if (series.windowEnd && instance.start >= *series.windowEnd) break;
     series.last = instance.start;
     if (dropped(series, instance)) continue;
-    giveLength(series, instance);
+    instance.original = instance.start;
+    giveShift(series, instance);
+    if (!instance.fixedEnd)
+      instance.end = endAfter(instance.start, instance.wall, series.zone, series.allDay,
+                              series.lengthDays, series.length);
     return instance;
   }
   series.finished = true;
   return std::nullopt;
 }
 
+// UNTIL as a wall time of the series: a time in UTC in the series' zone, a floating time as it
+// stands; with a date DTSTART only its date counts, and a date UNTIL of a timed series ends
+// at its midnight.
+WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, icaltimezone* zone) {
+  if (ical().icaltime_is_null_time(until)) return INT64_MAX;
+  WallSeconds written = wallSecondsOf(until);
+  if (written == wallUnknown) return INT64_MAX;
+  if (start.is_date) return std::int64_t{wallDayOf(written)} * wallDaySeconds;
+  if (until.is_date || !ical().icaltime_is_utc(until)) return written;
+  auto at = instantOf(until);
+  return at ? wallSecondsOf(wallTimeOf(*at, zone)) : written;
+}
+
 }  // namespace
 
 void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,
                 Instant to) {
-  Instant stop = to + days(2);
+  WallSeconds startWall = wallSecondsOf(start);
+  if (startWall == wallUnknown) return;
+  // Instances after the range are never needed, nor are those that end before it.
+  WallSeconds stop = wallSecondsOf(wallTimeOf(to + days(2), series.zone));
   Instant skipTo = from - series.length - days(series.lengthDays) - days(2);
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-    if (series.document->spent > icsFileWorkLimit) return;
     icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
-    if (!walkable(rule)) continue;
-    // Instances after the range are never needed; an UNTIL near it keeps libical's search short.
-    auto until = instantOf(rule.until);
-    if (ical().icaltime_is_null_time(rule.until) || !until || *until > stop)
-      rule.until = likeStart(wallTimeOf(stop, series.zone), start);
-    Clock::time_point begun = Clock::now();
-    IcsRule walk;
-    walk.iterator.reset(ical().icalrecur_iterator_new(rule, start));
-    auto startAt = instantOf(start);
-    if (walk.iterator && rule.count == 0 && startAt && skipTo > *startAt &&
-        !ical().icalrecur_iterator_set_start(walk.iterator.get(),
-                                             likeStart(wallTimeOf(skipTo, series.zone), start)))
-      walk.iterator.reset();
-    series.document->spent += Clock::now() - begun;
-    ical().icalerror_clear_errno();
-    if (walk.iterator) series.rules.push_back(std::move(walk));
+    auto walk = recurWalkOf(rule, startWall, start.is_date);
+    if (!walk) continue;
+    walk->until = std::min(stop, untilWall(rule.until, start, series.zone));
+    skipRecurrence(*walk, wallSecondsOf(wallTimeOf(skipTo, series.zone)));
+    series.rules.push_back({std::move(*walk), std::nullopt});
   }
+  ical().icalerror_clear_errno();
 }
 
 std::optional<IcsInstance> nextOccurrence(IcsSeries& series, Instant start, Instant end) {

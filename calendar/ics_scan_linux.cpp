@@ -122,7 +122,7 @@ std::optional<std::string_view> valueOf(std::string_view line) {
 // The names that the scan reads; every other line is passed over without a copy. Outside an
 // event only BEGIN matters. The first letter decides most lines without a comparison.
 bool wantedName(std::string_view name, bool inEvent) {
-  if (name.size() < 3 || name.size() > 8) return false;
+  if (name.size() < 3 || name.size() > 13) return false;
   switch (name[0] | 0x20) {
     case 'b':
       return equalsNoCase(name, "BEGIN");
@@ -132,7 +132,8 @@ bool wantedName(std::string_view name, bool inEvent) {
       return inEvent && (equalsNoCase(name, "DTSTART") || equalsNoCase(name, "DTEND") ||
                          equalsNoCase(name, "DURATION"));
     case 'r':
-      return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE"));
+      return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE") ||
+                         equalsNoCase(name, "RECURRENCE-ID"));
     default:
       return false;
   }
@@ -202,8 +203,22 @@ void readDates(EventScan& event, std::string_view value) {
   }
 }
 
+// An override for its instance and all later ones moves instances that the scan cannot see.
+bool changesLaterInstances(std::string_view line) {
+  std::string_view changed = "THISANDFUTURE";
+  return std::search(line.begin(), line.end(), changed.begin(), changed.end(), [](char x, char y) {
+           return (x >= 'a' && x <= 'z' ? x - 32 : x) == y;
+         }) != line.end();
+}
+
 void readProperty(EventScan& event, std::string_view line) {
   std::string_view name = nameOf(line);
+  if (equalsNoCase(name, "RECURRENCE-ID")) {
+    auto value = valueOf(line);
+    size_t parameters = value ? static_cast<size_t>(value->data() - line.data()) : line.size();
+    event.unknown = event.unknown || changesLaterInstances(line.substr(0, parameters));
+    return;
+  }
   bool start = equalsNoCase(name, "DTSTART"), end = equalsNoCase(name, "DTEND");
   bool duration = equalsNoCase(name, "DURATION"), rule = equalsNoCase(name, "RRULE");
   bool dates = equalsNoCase(name, "RDATE");

@@ -2,6 +2,7 @@
 
 #include "ical_linux.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string>
@@ -92,6 +93,39 @@ icaltimezone* systemZone(const std::string& tzid, bool windows) {
   return zone;
 }
 
+// The fields of a wall time given in seconds since 1970 (no zone).
+icaltimetype fieldsAt(WallSeconds wall) {
+  std::int32_t day = wallDayOf(wall);
+  std::chrono::year_month_day date{std::chrono::sys_days(days(day))};
+  WallSeconds clock = wall - std::int64_t{day} * wallDaySeconds;
+  icaltimetype time = ical().icaltime_null_time();
+  time.year = static_cast<int>(date.year());
+  time.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  time.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  time.hour = static_cast<int>(clock / 3600);
+  time.minute = static_cast<int>(clock / 60 % 60);
+  time.second = static_cast<int>(clock % 60);
+  return time;
+}
+
+// libical reads a wall time around a change of summer time with the offset after the change.
+// Read it as RFC 5545 says, and as the C library reads local time: a time that occurs twice is
+// the first, and a time that the change skips is read with the offset before it (02:30 on the
+// day the clocks go from 02:00 to 03:00 is 03:30).
+Instant zonedInstant(const icaltimetype& time, Instant read) {
+  auto zone = const_cast<icaltimezone*>(time.zone);
+  auto wallAt = [zone](Instant at) { return wallSecondsOf(wallTimeOf(at, zone)); };
+  auto epochSeconds = [](Instant at) {
+    return std::chrono::floor<seconds>(at).time_since_epoch().count();
+  };
+  WallSeconds wall = wallSecondsOf(time);
+  Instant dayBefore = read - days(1);
+  WallSeconds offsetBefore = wallAt(dayBefore) - epochSeconds(dayBefore);
+  if (offsetBefore == wall - epochSeconds(read)) return read;
+  Instant earlier = read + seconds(wall - offsetBefore - epochSeconds(read));
+  return wallAt(earlier) == wall || wallAt(read) != wall ? earlier : read;
+}
+
 }  // namespace
 
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
@@ -117,7 +151,7 @@ std::optional<Instant> instantOf(icaltimetype time) {
     icaltimetype utc =
         ical().icaltime_convert_to_zone(time, ical().icaltimezone_get_utc_timezone());
     if (!plausible(utc)) return std::nullopt;
-    return utcInstant(utc);
+    return zonedInstant(time, utcInstant(utc));
   }
   return localInstant(time, false);
 }
@@ -127,18 +161,32 @@ std::int32_t wallDay(icaltimetype time) {
   return static_cast<std::int32_t>(civilDay(time).time_since_epoch().count());
 }
 
+WallSeconds wallSecondsOf(icaltimetype time) {
+  if (!plausible(time)) return wallUnknown;
+  WallSeconds clock = time.is_date ? 0 : time.hour * 3600 + time.minute * 60 + time.second;
+  return std::int64_t{wallDay(time)} * wallDaySeconds + clock;
+}
+
+std::optional<Instant> instantOfWall(WallSeconds wall, icaltimezone* zone, bool date) {
+  // Years 1 to 9999, as instantOf reads them.
+  if (wall < -62135596800 || wall > 253402300799) return std::nullopt;
+  icaltimetype time = fieldsAt(wall);
+  time.is_date = date;
+  time.zone = date ? nullptr : zone;
+  return instantOf(time);
+}
+
+Instant endAfter(Instant start, WallSeconds wall, icaltimezone* zone, bool date, std::int64_t days,
+                 std::chrono::milliseconds exact) {
+  Instant base = start;
+  if (date || days != 0)
+    base = instantOfWall(wall + days * wallDaySeconds, zone, date).value_or(start);
+  return std::max(start, base + exact);
+}
+
 icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
   auto whole = std::chrono::floor<seconds>(instant);
-  auto day = std::chrono::floor<days>(whole);
-  std::chrono::year_month_day date(day);
-  std::chrono::hh_mm_ss clock(whole - day);
-  icaltimetype utc = ical().icaltime_null_time();
-  utc.year = static_cast<int>(date.year());
-  utc.month = static_cast<int>(static_cast<unsigned>(date.month()));
-  utc.day = static_cast<int>(static_cast<unsigned>(date.day()));
-  utc.hour = static_cast<int>(clock.hours().count());
-  utc.minute = static_cast<int>(clock.minutes().count());
-  utc.second = static_cast<int>(clock.seconds().count());
+  icaltimetype utc = fieldsAt(whole.time_since_epoch().count());
   utc.zone = ical().icaltimezone_get_utc_timezone();
   if (zone) return ical().icaltime_convert_to_zone(utc, zone);
   std::time_t when = std::chrono::system_clock::to_time_t(whole);
@@ -155,12 +203,5 @@ icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
 }
 
 std::optional<Instant> localMidnight(std::int32_t day) {
-  std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
-  if (!date.ok()) return std::nullopt;
-  icaltimetype time = ical().icaltime_null_time();
-  time.year = static_cast<int>(date.year());
-  time.month = static_cast<int>(static_cast<unsigned>(date.month()));
-  time.day = static_cast<int>(static_cast<unsigned>(date.day()));
-  time.is_date = 1;
-  return instantOf(time);
+  return instantOfWall(std::int64_t{day} * wallDaySeconds, nullptr, true);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ics_rule_linux.h"
 #include "instant.h"
 
 // The zone that a TZID names, looked up in this order: the system zone database, a VTIMEZONE of
@@ -22,6 +23,21 @@ std::optional<Instant> instantOf(icaltimetype time);
 
 // The day number (days since 1970-01-01) of the calendar date of a wall time, zone ignored.
 std::int32_t wallDay(icaltimetype time);
+
+// A wall time as seconds since 1970 on its own clock (a date at its midnight), zone ignored;
+// wallUnknown for a time that is null or out of range.
+inline constexpr WallSeconds wallUnknown = INT64_MIN;
+WallSeconds wallSecondsOf(icaltimetype time);
+
+// The instant of a wall time of a zone (null: local time), or of a date (local midnight); none
+// out of range.
+std::optional<Instant> instantOfWall(WallSeconds wall, icaltimezone* zone, bool date);
+
+// The end of an instance that starts at `start` (wall time `wall`) and lasts `days` calendar
+// days and then `exact`. Days keep the wall clock: across a change of summer time a day lasts
+// 23 or 25 hours. A date's days end at local midnight. Never before the start.
+Instant endAfter(Instant start, WallSeconds wall, icaltimezone* zone, bool date, std::int64_t days,
+                 std::chrono::milliseconds exact);
 
 // The wall time of an instant in a zone (null: local time), as libical keeps times.
 icaltimetype wallTimeOf(Instant instant, icaltimezone* zone);
