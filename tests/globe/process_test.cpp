@@ -102,6 +102,11 @@ const KeyCase kKeyCases[] = {
      {"fn-down", "cmd-down", "cmd-up", "fn-up"}},
     // Records lost: the keyboard's own state (nothing held) replaces what was missed.
     {"DroppedEventsResynchronise", {{"fn-keyboard", "dropped-events"}}, {"fn-down", "fn-up"}},
+    // Records lost on one keyboard while nothing was held on it: nothing to catch up, and the
+    // key struck next on it still counts.
+    {"DroppedWithNothingToCatchUp",
+     {{"fn-keyboard", "two-keyboards-fn"}, {"plain-keyboard", "dropped-nothing-held"}},
+     {"fn-down", "chord", "fn-up"}},
     {"TwoKeyboardsCombine",
      {{"plain-keyboard", "two-keyboards-control"}, {"fn-keyboard", "two-keyboards-fn"}},
      {"cmd-down", "chord", "cmd-up"}},
