@@ -1,5 +1,7 @@
 #include "ics_scan_linux.h"
 
+#include "ics_lines_linux.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -23,12 +25,6 @@ struct EventScan {
   std::optional<ScanSeconds> rdateFirst, rdateLast, rdatePeriodEnd;
   bool unknown = false;
 };
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
-         });
-}
 
 // Days from 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's days_from_civil).
 ScanSeconds daysFromCivil(ScanSeconds y, ScanSeconds m, ScanSeconds d) {
@@ -93,30 +89,6 @@ std::optional<ScanSeconds> parseDuration(std::string_view v) {
   }
   if (haveNumber || total > scanUnbounded) return std::nullopt;
   return sign * total;
-}
-
-// Where the name of a content line ends: at its first semicolon or colon (npos: neither).
-size_t nameEnd(std::string_view line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ';' || line[i] == ':') return i;
-  }
-  return std::string_view::npos;
-}
-
-std::string_view nameOf(std::string_view line) {
-  return line.substr(0, nameEnd(line));
-}
-
-// The value of a content line: what follows the first colon outside double quotes.
-std::optional<std::string_view> valueOf(std::string_view line) {
-  size_t at = nameEnd(line);
-  if (at != std::string_view::npos && line[at] == ':') return line.substr(at + 1);
-  bool quoted = false;
-  for (size_t i = at == std::string_view::npos ? line.size() : at; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == ':' && !quoted) return line.substr(i + 1);
-  }
-  return std::nullopt;
 }
 
 // The names that the scan reads; every other line is passed over without a copy. Outside an
@@ -203,12 +175,12 @@ void readDates(EventScan& event, std::string_view value) {
 }
 
 void readProperty(EventScan& event, std::string_view line) {
-  std::string_view name = nameOf(line);
+  std::string_view name = icsNameOf(line);
   bool start = equalsNoCase(name, "DTSTART"), end = equalsNoCase(name, "DTEND");
   bool duration = equalsNoCase(name, "DURATION"), rule = equalsNoCase(name, "RRULE");
   bool dates = equalsNoCase(name, "RDATE");
   if (!start && !end && !duration && !rule && !dates) return;
-  auto value = valueOf(line);
+  auto value = icsValueOf(line);
   if (!value) {
     event.unknown = true;
     return;
@@ -253,47 +225,38 @@ void finishEvent(ScanBounds& bounds, const EventScan& event) {
   bounds.latest = std::max(bounds.latest, last >= scanUnbounded ? scanUnbounded : last + slack);
 }
 
-// Physical line at `pos` without its line break; advances `pos` past it.
-inline std::string_view physicalLine(std::string_view text, size_t& pos) {
-  size_t lf = std::min(text.find('\n', pos), text.size());
-  std::string_view line = text.substr(pos, lf - pos);
-  pos = lf + 1;
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
 }  // namespace
 
-ScanBounds scanBounds(std::string_view text) {
+ScanBounds scanBounds(IcsLines& lines) {
   ScanBounds bounds;
   bounds.earliest = scanUnbounded;
   bounds.latest = -scanUnbounded;
   std::optional<EventScan> event;
   int nesting = 0;
   std::string joined;
-  for (size_t pos = 0; pos < text.size();) {
-    std::string_view line = physicalLine(text, pos);
-    bool folded = pos < text.size() && (text[pos] == ' ' || text[pos] == '\t');
+  IcsLine physical;
+  while (nextLine(lines, physical)) {
+    std::string_view line = physical.text;
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
     bool maybe = first == 'b' || (event && (first == 'e' || first == 'd' || first == 'r'));
-    size_t nameStop = maybe ? nameEnd(line) : 0;
+    size_t nameStop = maybe ? icsNameEnd(line) : 0;
     bool wanted = maybe && (nameStop == std::string_view::npos
-                                ? folded
+                                ? physical.folded
                                 : wantedName(line.substr(0, nameStop), event.has_value()));
-    bool tooLong = false;
-    if (folded) {
+    bool tooLong = physical.cut;
+    if (physical.folded) {
       if (wanted) joined.assign(line);
-      while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
-        std::string_view more = physicalLine(text, pos).substr(1);
+      for (bool more = true; more && nextLine(lines, physical);) {
+        more = physical.folded;
         if (!wanted) continue;
-        if (joined.size() + more.size() > joinedLineCap) tooLong = true;
-        if (!tooLong) joined.append(more);
+        tooLong = tooLong || physical.cut || joined.size() + physical.text.size() > joinedLineCap;
+        if (!tooLong) joined.append(physical.text.substr(1));
       }
       if (wanted) line = joined;
     }
     if (!wanted) continue;
-    std::string_view name = nameOf(line);
-    auto value = valueOf(line);
+    std::string_view name = icsNameOf(line);
+    auto value = icsValueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
     if (!event) {
       if (begin && value && equalsNoCase(*value, "VEVENT")) event.emplace(), nesting = 0;
@@ -316,78 +279,7 @@ ScanBounds scanBounds(std::string_view text) {
   return bounds;
 }
 
-namespace {
-
-bool essentialName(std::string_view name) {
-  for (const char* kept :
-       {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
-        "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
-    if (equalsNoCase(name, kept)) return true;
-  return false;
-}
-
-}  // namespace
-
-std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid)) {
-  std::string kept;
-  kept.reserve(text.size());
-  bool inEvent = false, keeping = true;
-  int nesting = 0;
-  size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
-  std::string zoneId;
-  int depth = 0;        // components open in `kept`
-  size_t lineKept = 0;  // bytes of the current content line in `kept`, folds included
-  for (size_t pos = 0; pos < text.size();) {
-    size_t begun = pos;
-    std::string_view line = physicalLine(text, pos);
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      // A fold that would take the line past the limit is left out, and so are the rest.
-      if (keeping && lineKept + (pos - begun) <= icsLineByteLimit) {
-        kept.append(text.substr(begun, pos - begun));
-        lineKept += pos - begun;
-      } else {
-        lineKept = icsLineByteLimit + 1;
-      }
-      continue;
-    }
-    size_t stop = nameEnd(line);
-    std::string_view name = line.substr(0, stop);
-    auto value = valueOf(line);
-    bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
-    bool zone = value && equalsNoCase(*value, "VTIMEZONE");
-    if (!inEvent) {
-      keeping = true;
-      inEvent = begin && value && equalsNoCase(*value, "VEVENT");
-      nesting = 0;
-      if (begin && zone) zoneStart = kept.size(), zoneId.clear();
-      if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;
-    } else if (begin) {
-      keeping = false;
-      ++nesting;
-    } else if (end && nesting > 0) {
-      keeping = false;
-      --nesting;
-    } else if (end) {
-      keeping = true;
-      inEvent = false;
-    } else {
-      keeping = nesting == 0 && (stop == std::string_view::npos || essentialName(name));
-    }
-    if (keeping && pos - begun <= icsLineByteLimit) {
-      kept.append(text.substr(begun, pos - begun));
-    } else if (keeping) {
-      kept.append(line.substr(0, icsLineByteLimit)).append("\r\n");
-    }
-    lineKept = std::min(pos - begun, icsLineByteLimit);
-    if (keeping && (begin || end)) {
-      depth = begin ? depth + 1 : std::max(0, depth - 1);
-      if (depth > icsNestingLimit) return {};
-    }
-    if (!inEvent && end && zone && zoneStart != std::string::npos) {
-      if (!zoneId.empty() && zoneKnown(zoneId)) kept.resize(zoneStart);
-      zoneStart = std::string::npos;
-    }
-  }
-  if (!kept.empty() && kept.back() != '\n') kept += "\r\n";
-  return kept;
+ScanBounds scanBounds(std::string_view text) {
+  IcsLines lines = linesOfText(text);
+  return scanBounds(lines);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct IcsLines;
+
 // Seconds since 1970-01-01 00:00 UTC.
 using ScanSeconds = std::int64_t;
 
@@ -18,6 +20,10 @@ inline constexpr int icsNestingLimit = 100;
 // The longest content line, folds included, handed to libical, whose parse time grows with the
 // square of a line's length; titles are cut far shorter anyway.
 inline constexpr size_t icsLineByteLimit = size_t{256} << 10;
+
+// The most that libical is given of one file. Files of real calendar programs keep far less
+// once descriptions and attachments are left out; libical parses this much in about a second.
+inline constexpr size_t icsEssentialByteLimit = size_t{16} << 20;
 
 // The span of one file's events. `earliest` is at or before the start of every occurrence,
 // `latest` at or after the end of every occurrence, whatever zone the times turn out to be in.
@@ -32,6 +38,8 @@ struct ScanBounds {
 // UNTIL, an event without DTSTART) widens the bounds to unbounded on that side, so the result
 // is always safe to skip a file by. Never fails.
 ScanBounds scanBounds(std::string_view text);
+// The same over lines being read (see ics_lines_linux.h).
+ScanBounds scanBounds(IcsLines& lines);
 
 // `text` with only what the store reads from it: inside each VEVENT the lines of UID, DTSTART,
 // DTEND, DURATION, RRULE, RDATE, EXDATE, RECURRENCE-ID, SUMMARY, STATUS, TRANSP and
@@ -41,5 +49,8 @@ ScanBounds scanBounds(std::string_view text);
 // parse cheaper and keeps large descriptions and attachments away from it. A text whose kept
 // components nest deeper than icsNestingLimit gives the empty text: libical frees components
 // recursively, and thousands of levels would overflow the stack. A line longer than
-// icsLineByteLimit is cut there.
+// icsLineByteLimit is cut there. Line ends become CRLF, whatever they were. A text whose kept
+// lines come to more than icsEssentialByteLimit, or whose lines could not be read to their end,
+// gives the empty text.
 std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));
+std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& tzid));

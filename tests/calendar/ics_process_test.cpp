@@ -190,4 +190,19 @@ TEST_F(IcsProcessTest, HostileFilesDoNotSinkTheAnswer) {
   EXPECT_EQ(lines(events), expected);
 }
 
+// An event with a 15 MB PDF attached inline as base64 (a file of 21 MB) is listed.
+TEST_F(IcsProcessTest, EventWithLargeAttachment) {
+  std::string file =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240105T100000Z\r\n"
+      "DTEND:20240105T110000Z\r\nSUMMARY:With slides\r\n"
+      "ATTACH;FMTTYPE=application/pdf;ENCODING=BASE64;VALUE=BINARY:JVBERi0xLjcK";
+  for (int i = 0; i < 15 * 1024 * 1024 / 54; ++i) file += "\r\n " + std::string(74, 'Q');
+  writeFile("data/calendars/files/slides.ics", file + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  json events = askEvents(eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {"files"}),
+                          path("data"));
+  EXPECT_EQ(lines(events),
+            std::vector<std::string>{"With slides | 2024-01-05T10:00:00.000Z | "
+                                     "2024-01-05T11:00:00.000Z | timed | busy | files"});
+}
+
 }  // namespace
