@@ -30,7 +30,7 @@ for request in week year; do
   echo "$request: $count events in the answer"
 done
 
-measure() { "$work/median_run" "$runs" "$@"; }
+measure() { "$work/median_run" "$runs" "$@" | cut -d' ' -f1,2; }
 floor=$(measure "$work/none" "$work/read_floor" "$work/data/calendars")
 week=$(measure "$work/week.json" "$reader")
 year=$(measure "$work/year.json" "$reader")

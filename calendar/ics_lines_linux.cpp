@@ -12,10 +12,23 @@ namespace {
 
 constexpr size_t readSize = 65536;
 
-// The first CR or LF at or after `from`; the size of `data` when there is none.
+// Whether any byte of `word` is CR or LF (the classic test for a zero byte, on word ^ CR and
+// word ^ LF).
+bool holdsLineEnd(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  std::uint64_t cr = word ^ (ones * '\r'), lf = word ^ (ones * '\n');
+  return (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+}
+
+// The first CR or LF at or after `from`; the size of `data` when there is none. Eight bytes at
+// a time: attachments of tens of megabytes pass through here.
 size_t lineEnd(std::string_view data, size_t from) {
   const char* at = data.data() + from;
   const char* stop = data.data() + data.size();
+  for (std::uint64_t word; stop - at >= 8; at += 8) {
+    std::memcpy(&word, at, 8);
+    if (holdsLineEnd(word)) break;
+  }
   while (at < stop && *at != '\n' && *at != '\r') ++at;
   return static_cast<size_t>(at - data.data());
 }
