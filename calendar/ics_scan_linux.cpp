@@ -195,10 +195,9 @@ void readProperty(EventScan& event, std::string_view line) {
     read = parseStamp(*value, &isDate);
     if (start) event.startIsDate = isDate;
   }
-  if (!read) event.unknown = true;
+  if (!read || (start && event.start)) event.unknown = true;  // several starts: be safe
   std::optional<ScanSeconds>& slot = start ? event.start : end ? event.end : event.duration;
   if (read) slot = std::max(slot.value_or(*read), *read);
-  if (read && start && event.start != read) event.unknown = true;  // several starts: be safe
 }
 
 void finishEvent(ScanBounds& bounds, const EventScan& event) {

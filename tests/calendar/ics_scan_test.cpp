@@ -52,6 +52,7 @@ TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
       {"DTSTART:2024-06-03\r\n", true},       // unreadable value
       {"SUMMARY:no start at all\r\n", true},  // left to the parser
       {"DTSTART:20230603T100000Z\r\nDTSTART:20240603T100000Z\r\n", true},
+      {"DTSTART:20240603T100000Z\r\nDTSTART:20250603T100000Z\r\n", true},  // the first counts
       {"DTSTART:2023060\r\n 3T100000Z\r\n", false},  // folded value
       {"DTST\r\n ART:20240603T100000Z\r\n", true},   // folded name
       {"dtstart:20240603t100000z\r\n", true},        // names ignore case
