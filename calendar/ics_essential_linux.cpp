@@ -44,17 +44,17 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
       continue;
     }
     size_t stop = icsNameEnd(line.text);
-    std::string_view name = line.text.substr(0, stop);
+    std::string_view name = icsNameOf(line.text);
     auto value = icsValueOf(line.text);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
-    bool zone = value && equalsNoCase(*value, "VTIMEZONE");
+    bool zone = value && icsComponentIs(*value, "VTIMEZONE");
     if (line.text.empty()) {
       // libical reads a fold after an empty line as a line of its own; the scan, which skips
       // it, must see what libical sees.
       keeping = false;
     } else if (!inEvent) {
       keeping = true;
-      inEvent = begin && value && equalsNoCase(*value, "VEVENT");
+      inEvent = begin && value && icsComponentIs(*value, "VEVENT");
       nesting = 0;
       if (begin && zone) zoneStart = kept.size(), zoneId.clear();
       if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;

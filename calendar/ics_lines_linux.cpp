@@ -137,7 +137,14 @@ size_t icsNameEnd(std::string_view line) {
 }
 
 std::string_view icsNameOf(std::string_view line) {
-  return line.substr(0, icsNameEnd(line));
+  std::string_view name = line.substr(0, icsNameEnd(line));
+  while (!name.empty() && (name.back() == ' ' || (name.back() >= '\t' && name.back() <= '\r')))
+    name.remove_suffix(1);
+  return name;
+}
+
+bool icsComponentIs(std::string_view value, std::string_view kind) {
+  return value.size() >= kind.size() && equalsNoCase(value.substr(0, kind.size()), kind);
 }
 
 std::optional<std::string_view> icsValueOf(std::string_view line) {

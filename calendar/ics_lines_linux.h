@@ -54,9 +54,12 @@ std::string_view wholeText(const IcsLines& lines);
 bool readIcsFile(const std::string& path, bool regular,
                  const std::function<void(IcsLines& lines)>& use);
 
-// Content lines: the name ends at the first semicolon or colon (npos: the line has neither),
-// the value follows the first colon outside double quotes; names ignore case.
+// Content lines, read as libical reads them: the name ends at the first semicolon or colon
+// (npos: the line has neither) and is taken without trailing white space; the value follows the
+// first colon outside double quotes; names ignore case; a BEGIN value names a component when it
+// starts with the component's name.
 size_t icsNameEnd(std::string_view line);
 std::string_view icsNameOf(std::string_view line);
+bool icsComponentIs(std::string_view value, std::string_view kind);
 std::optional<std::string_view> icsValueOf(std::string_view line);
 bool equalsNoCase(std::string_view a, std::string_view b);

@@ -238,10 +238,9 @@ ScanBounds scanBounds(IcsLines& lines) {
     std::string_view line = physical.text;
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
     bool maybe = first == 'b' || (event && (first == 'e' || first == 'd' || first == 'r'));
-    size_t nameStop = maybe ? icsNameEnd(line) : 0;
-    bool wanted = maybe && (nameStop == std::string_view::npos
+    bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
                                 ? physical.folded
-                                : wantedName(line.substr(0, nameStop), event.has_value()));
+                                : wantedName(icsNameOf(line), event.has_value()));
     bool tooLong = physical.cut;
     if (physical.folded) {
       if (wanted) joined.assign(line);
@@ -258,7 +257,7 @@ ScanBounds scanBounds(IcsLines& lines) {
     auto value = icsValueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
     if (!event) {
-      if (begin && value && equalsNoCase(*value, "VEVENT")) event.emplace(), nesting = 0;
+      if (begin && value && icsComponentIs(*value, "VEVENT")) event.emplace(), nesting = 0;
       continue;
     }
     if (begin) {

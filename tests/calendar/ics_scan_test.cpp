@@ -53,9 +53,9 @@ TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
       {"SUMMARY:no start at all\r\n", true},  // left to the parser
       {"DTSTART:20230603T100000Z\r\nDTSTART:20240603T100000Z\r\n", true},
       {"DTSTART:20240603T100000Z\r\nDTSTART:20250603T100000Z\r\n", true},  // the first counts
-      {"DTSTART:2023060\r\n 3T100000Z\r\n", false},  // folded value
-      {"DTST\r\n ART:20240603T100000Z\r\n", true},   // folded name
-      {"dtstart:20240603t100000z\r\n", true},        // names ignore case
+      {"DTSTART:2023060\r\n 3T100000Z\r\n", false},                        // folded value
+      {"DTST\r\n ART:20240603T100000Z\r\n", true},                         // folded name
+      {"dtstart:20240603t100000z\r\n", true},                              // names ignore case
       {"DTSTART:20230603T100000Z\r\nBEGIN:VALARM\r\nDTSTART:20240603T100000Z\r\nEND:VALARM\r\n",
        false},
   };
@@ -77,6 +77,22 @@ TEST(IcsScanTest, IgnoresZonesAndEventlessFiles) {
   EXPECT_TRUE(bounds.hasEvents);
   EXPECT_GT(bounds.earliest, june2024 - 7 * day);
   EXPECT_LT(bounds.latest, june2024 + 7 * day);
+}
+
+// Lines are read as libical reads them: white space before a name's colon, and any BEGIN value
+// that starts with VEVENT. Each text holds a daily series from 2024-06-03.
+TEST(IcsScanTest, ReadsLinesAsLibicalDoes) {
+  const char* texts[] = {
+      "BEGIN:VEVENT\r\nDTSTART:20240603T100000Z\r\nRRULE :FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENT\r\nDTSTART \t:20240603T100000Z\r\nRRULE\t;X=1:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENT\x13\x13\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:vevent-x\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+  };
+  for (const char* text : texts) {
+    ScanBounds bounds = scanBounds(text);
+    EXPECT_TRUE(bounds.hasEvents) << text;
+    EXPECT_EQ(bounds.latest, scanUnbounded) << text;
+  }
 }
 
 // A file cut off inside an event still counts as having one, with bounds from what was read.
