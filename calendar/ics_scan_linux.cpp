@@ -94,7 +94,7 @@ std::optional<ScanSeconds> parseDuration(std::string_view v) {
 // The names that the scan reads; every other line is passed over without a copy. Outside an
 // event only BEGIN matters. The first letter decides most lines without a comparison.
 bool wantedName(std::string_view name, bool inEvent) {
-  if (name.size() < 3 || name.size() > 8) return false;
+  if (name.size() < 3 || name.size() > 13) return false;
   switch (name[0] | 0x20) {
     case 'b':
       return equalsNoCase(name, "BEGIN");
@@ -104,7 +104,8 @@ bool wantedName(std::string_view name, bool inEvent) {
       return inEvent && (equalsNoCase(name, "DTSTART") || equalsNoCase(name, "DTEND") ||
                          equalsNoCase(name, "DURATION"));
     case 'r':
-      return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE"));
+      return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE") ||
+                         equalsNoCase(name, "RECURRENCE-ID"));
     default:
       return false;
   }
@@ -174,11 +175,23 @@ void readDates(EventScan& event, std::string_view value) {
   }
 }
 
+// An override with a RANGE (THISANDFUTURE) moves every later instance of its series by its own
+// shift, which may take them past the series' last one.
+bool hasRange(std::string_view line) {
+  auto value = icsValueOf(line);
+  std::string_view head = line.substr(0, value ? size_t(value->data() - line.data()) : line.size());
+  for (size_t at = 0; at + 6 <= head.size(); ++at)
+    if (equalsNoCase(head.substr(at, 6), "RANGE=")) return true;
+  return false;
+}
+
 void readProperty(EventScan& event, std::string_view line) {
   std::string_view name = icsNameOf(line);
   bool start = equalsNoCase(name, "DTSTART"), end = equalsNoCase(name, "DTEND");
   bool duration = equalsNoCase(name, "DURATION"), rule = equalsNoCase(name, "RRULE");
   bool dates = equalsNoCase(name, "RDATE");
+  if (equalsNoCase(name, "RECURRENCE-ID") && hasRange(line))
+    event.hasRule = event.ruleUnbounded = true;
   if (!start && !end && !duration && !rule && !dates) return;
   auto value = icsValueOf(line);
   if (!value) {

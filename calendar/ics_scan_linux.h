@@ -33,10 +33,11 @@ struct ScanBounds {
   ScanSeconds latest = scanUnbounded;
 };
 
-// Reads the DTSTART, DTEND, DURATION, RRULE and RDATE lines of every VEVENT in `text` without
-// parsing the rest. Anything it cannot read with certainty (an unknown value form, a rule without
-// UNTIL, an event without DTSTART) widens the bounds to unbounded on that side, so the result
-// is always safe to skip a file by. Never fails.
+// Reads the DTSTART, DTEND, DURATION, RRULE, RDATE and RECURRENCE-ID lines of every VEVENT in
+// `text` without parsing the rest. Anything it cannot read with certainty (an unknown value
+// form, a rule without UNTIL, an event without DTSTART, an override of this and the future
+// instances) widens the bounds to unbounded on that side, so the result is always safe to skip
+// a file by. Never fails.
 ScanBounds scanBounds(std::string_view text);
 // The same over lines being read (see ics_lines_linux.h).
 ScanBounds scanBounds(IcsLines& lines);

@@ -53,9 +53,12 @@ TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
       {"SUMMARY:no start at all\r\n", true},  // left to the parser
       {"DTSTART:20230603T100000Z\r\nDTSTART:20240603T100000Z\r\n", true},
       {"DTSTART:20240603T100000Z\r\nDTSTART:20250603T100000Z\r\n", true},  // the first counts
-      {"DTSTART:2023060\r\n 3T100000Z\r\n", false},                        // folded value
-      {"DTST\r\n ART:20240603T100000Z\r\n", true},                         // folded name
-      {"dtstart:20240603t100000z\r\n", true},                              // names ignore case
+      {"RECURRENCE-ID:20200108T100000Z\r\nDTSTART:20200109T100000Z\r\n", false},
+      {"RECURRENCE-ID;RANGE=THISANDFUTURE:20200108T100000Z\r\nDTSTART:20200109T100000Z\r\n",
+       true},                                        // moves the later instances of its series
+      {"DTSTART:2023060\r\n 3T100000Z\r\n", false},  // folded value
+      {"DTST\r\n ART:20240603T100000Z\r\n", true},   // folded name
+      {"dtstart:20240603t100000z\r\n", true},        // names ignore case
       {"DTSTART:20230603T100000Z\r\nBEGIN:VALARM\r\nDTSTART:20240603T100000Z\r\nEND:VALARM\r\n",
        false},
   };
