@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-// The scan reads wall times as if they were UTC. Any zone, the local one included, is at most a
-// day away from that reading, so two days of slack on each side keep the bounds safe.
+// The scan reads wall times as if they were UTC. Any zone of the system, the local one included,
+// is at most a day away from that reading, so two days of slack on each side keep the bounds
+// safe; a file's own zone definitions may reach further, and widen them by as much.
 
 namespace {
 
@@ -106,6 +107,8 @@ bool wantedName(std::string_view name, bool inEvent) {
     case 'r':
       return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE") ||
                          equalsNoCase(name, "RECURRENCE-ID"));
+    case 't':
+      return equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO");
     default:
       return false;
   }
@@ -237,6 +240,27 @@ void finishEvent(ScanBounds& bounds, const EventScan& event) {
   bounds.latest = std::max(bounds.latest, last >= scanUnbounded ? scanUnbounded : last + slack);
 }
 
+// How far a zone offset can take a time from its wall-clock reading: +HHMM or +HHMMSS (up to
+// 99:59:59, which libical takes as it stands); any other form, which libical reads in ways of
+// its own, could take it anywhere.
+ScanSeconds offsetReach(std::optional<std::string_view> value) {
+  if (value && !value->empty() && (value->front() == '+' || value->front() == '-'))
+    value->remove_prefix(1);
+  if (!value || (value->size() != 4 && value->size() != 6)) return scanUnbounded;
+  auto hours = digits(*value, 0, 2), minutes = digits(*value, 2, 2);
+  auto seconds = value->size() == 6 ? digits(*value, 4, 2) : std::optional<ScanSeconds>(0);
+  if (!hours || !minutes || !seconds) return scanUnbounded;
+  return *hours * 3600 + *minutes * 60 + *seconds;
+}
+
+// Widens the span by how much the file's zones may reach beyond the day that the slack allows.
+void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
+  ScanSeconds extra = zoneReach >= scanUnbounded ? 2 * scanUnbounded : zoneReach - day;
+  if (!bounds.hasEvents || extra <= 0) return;
+  bounds.earliest = std::max(-scanUnbounded, bounds.earliest - extra);
+  bounds.latest = std::min(scanUnbounded, bounds.latest + extra);
+}
+
 }  // namespace
 
 ScanBounds scanBounds(IcsLines& lines) {
@@ -245,12 +269,14 @@ ScanBounds scanBounds(IcsLines& lines) {
   bounds.latest = -scanUnbounded;
   std::optional<EventScan> event;
   int nesting = 0;
+  ScanSeconds zoneReach = 0;
   std::string joined;
   IcsLine physical;
   while (nextLine(lines, physical)) {
     std::string_view line = physical.text;
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
-    bool maybe = first == 'b' || (event && (first == 'e' || first == 'd' || first == 'r'));
+    bool maybe =
+        first == 'b' || first == 't' || (event && (first == 'e' || first == 'd' || first == 'r'));
     bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
                                 ? physical.folded
                                 : wantedName(icsNameOf(line), event.has_value()));
@@ -269,6 +295,10 @@ ScanBounds scanBounds(IcsLines& lines) {
     std::string_view name = icsNameOf(line);
     auto value = icsValueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
+    if (equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO")) {
+      zoneReach = std::max(zoneReach, tooLong ? scanUnbounded : offsetReach(value));
+      continue;
+    }
     if (!event) {
       if (begin && value && icsComponentIs(*value, "VEVENT")) event.emplace(), nesting = 0;
       continue;
@@ -286,6 +316,7 @@ ScanBounds scanBounds(IcsLines& lines) {
     }
   }
   if (event) finishEvent(bounds, *event);
+  allowForZones(bounds, zoneReach);
   if (!bounds.hasEvents) bounds = ScanBounds{};
   return bounds;
 }

@@ -98,6 +98,30 @@ TEST(IcsScanTest, ReadsLinesAsLibicalDoes) {
   }
 }
 
+// A file's zones may put its times further than a day from their wall-clock reading; libical
+// takes offsets as they stand, up to 99 hours and beyond.
+TEST(IcsScanTest, ZoneOffsetsWidenTheSpan) {
+  struct Case {
+    const char* offset;
+    ScanSeconds reach;
+  } cases[] = {{"+0100", 2 * day},
+               {"-1400", 2 * day},
+               {"+9959", 2 * day + 359940 - day},
+               {"-995959", 2 * day + 359999 - day},
+               {"+12345", scanUnbounded},
+               {"+01:00", scanUnbounded}};
+  for (const Case& c : cases) {
+    std::string text = std::string("BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Far\r\n") +
+                       "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0000\r\n" +
+                       "TZOFFSETTO:" + c.offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                       "BEGIN:VEVENT\r\nDTSTART;TZID=Far:20240601T000000\r\nEND:VEVENT\r\n";
+    ScanBounds bounds = scanBounds(text);
+    bool unbounded = c.reach == scanUnbounded;
+    EXPECT_EQ(bounds.earliest, unbounded ? -scanUnbounded : june2024 - c.reach) << c.offset;
+    EXPECT_EQ(bounds.latest, unbounded ? scanUnbounded : june2024 + c.reach) << c.offset;
+  }
+}
+
 // A file cut off inside an event still counts as having one, with bounds from what was read.
 TEST(IcsScanTest, TruncatedEvent) {
   ScanBounds bounds = scanBounds("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240603T1000");
