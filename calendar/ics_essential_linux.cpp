@@ -14,46 +14,29 @@ bool essentialName(std::string_view name) {
   return false;
 }
 
-// A physical line, cut to the limit, with a CRLF end.
-void appendLine(std::string& kept, const IcsLine& line) {
-  kept.append(line.text.substr(0, icsLineByteLimit - 2)).append("\r\n");
-}
-
 }  // namespace
 
+// Content lines are handed on with their folds joined, so that libical reads exactly the lines
+// that the scan and this filter read.
 std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& tzid)) {
   std::string kept;
-  bool inEvent = false, keeping = true;
+  bool inEvent = false;
   int nesting = 0;
   size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
   std::string zoneId;
-  int depth = 0;        // components open in `kept`
-  size_t lineKept = 0;  // bytes of the current content line in `kept`, folds included
-  IcsLine line;
-  while (nextLine(lines, line)) {
-    size_t length = line.cut ? icsLineByteLimit + 1 : line.text.size() + 2;
-    if (!line.text.empty() && (line.text[0] == ' ' || line.text[0] == '\t')) {
-      // A fold that would take the line past the limit is left out, and so are the rest.
-      if (keeping && lineKept + length <= icsLineByteLimit) {
-        appendLine(kept, line);
-        lineKept += length;
-      } else {
-        lineKept = icsLineByteLimit + 1;
-      }
-      if (kept.size() > icsEssentialByteLimit) return {};
-      continue;
-    }
-    size_t stop = icsNameEnd(line.text);
-    std::string_view name = icsNameOf(line.text);
-    auto value = icsValueOf(line.text);
-    bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
+  int depth = 0;  // components open in `kept`
+  std::string line;
+  bool cut = false;
+  while (nextContentLine(lines, line, icsLineByteLimit - 2, cut)) {
+    if (line.empty()) continue;
+    size_t stop = icsNameEnd(line);
+    std::string_view name = icsNameOf(line);
+    auto value = icsValueOf(line);
+    bool named = stop != std::string_view::npos;
+    bool begin = named && equalsNoCase(name, "BEGIN"), end = named && equalsNoCase(name, "END");
     bool zone = value && icsComponentIs(*value, "VTIMEZONE");
-    if (line.text.empty()) {
-      // libical reads a fold after an empty line as a line of its own; the scan, which skips
-      // it, must see what libical sees.
-      keeping = false;
-    } else if (!inEvent) {
-      keeping = true;
+    bool keeping = true;
+    if (!inEvent) {
       inEvent = begin && value && icsComponentIs(*value, "VEVENT");
       nesting = 0;
       if (begin && zone) zoneStart = kept.size(), zoneId.clear();
@@ -65,13 +48,11 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
       keeping = false;
       --nesting;
     } else if (end) {
-      keeping = true;
       inEvent = false;
     } else {
-      keeping = nesting == 0 && (stop == std::string_view::npos || essentialName(name));
+      keeping = nesting == 0 && (!named || essentialName(name));
     }
-    if (keeping) appendLine(kept, line);
-    lineKept = std::min(length, icsLineByteLimit);
+    if (keeping) kept.append(line).append("\r\n");
     if (keeping && (begin || end)) {
       depth = begin ? depth + 1 : std::max(0, depth - 1);
       if (depth > icsNestingLimit) return {};

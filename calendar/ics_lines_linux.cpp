@@ -100,6 +100,25 @@ bool nextLine(IcsLines& lines, IcsLine& line) {
   return true;
 }
 
+void appendFolds(IcsLines& lines, IcsLine& physical, std::string* line, size_t limit, bool& cut) {
+  for (bool more = physical.folded; more && nextLine(lines, physical);) {
+    more = physical.folded;
+    if (!line) continue;
+    std::string_view fold = physical.text.substr(1);
+    cut = cut || physical.cut || line->size() + fold.size() > limit;
+    if (!cut) line->append(fold);
+  }
+}
+
+bool nextContentLine(IcsLines& lines, std::string& line, size_t limit, bool& cut) {
+  IcsLine physical;
+  if (!nextLine(lines, physical)) return false;
+  line.assign(physical.text.substr(0, limit));
+  cut = physical.cut || physical.text.size() > limit;
+  appendFolds(lines, physical, &line, limit, cut);
+  return true;
+}
+
 std::string_view wholeText(const IcsLines& lines) {
   bool whole = lines.fd < 0 || (lines.atEnd && !lines.failed &&
                                 lines.total == static_cast<std::int64_t>(lines.data.size()));

@@ -43,6 +43,16 @@ IcsLines linesOfText(std::string_view text);
 // `failed`.
 bool nextLine(IcsLines& lines, IcsLine& line);
 
+// Reads the physical lines that continue `physical` (a fold: they start with a space or tab),
+// appending each without that first character to `line` (when not null) as long as it stays
+// within `limit`; sets `cut` when a fold would take it past, and leaves out the rest. `physical`
+// is then the last line read.
+void appendFolds(IcsLines& lines, IcsLine& physical, std::string* line, size_t limit, bool& cut);
+
+// The next content line, its folds joined, in `line`; false when none is left. libical joins
+// them alike, also after an empty line. A line longer than `limit` is cut (`cut` is set).
+bool nextContentLine(IcsLines& lines, std::string& line, size_t limit, bool& cut);
+
 // The whole text when all of it is still at hand (a text in memory, or a file that fit in one
 // read, once read to its end); else the empty view.
 std::string_view wholeText(const IcsLines& lines);

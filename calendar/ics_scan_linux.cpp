@@ -274,24 +274,20 @@ ScanBounds scanBounds(IcsLines& lines) {
   IcsLine physical;
   while (nextLine(lines, physical)) {
     std::string_view line = physical.text;
+    // A name may go on in a fold, even after an empty line.
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
-    bool maybe =
-        first == 'b' || first == 't' || (event && (first == 'e' || first == 'd' || first == 'r'));
+    bool maybe = first == 'b' || first == 't' || line.empty() ||
+                 (event && (first == 'e' || first == 'd' || first == 'r'));
     bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
                                 ? physical.folded
                                 : wantedName(icsNameOf(line), event.has_value()));
     bool tooLong = physical.cut;
     if (physical.folded) {
       if (wanted) joined.assign(line);
-      for (bool more = true; more && nextLine(lines, physical);) {
-        more = physical.folded;
-        if (!wanted) continue;
-        tooLong = tooLong || physical.cut || joined.size() + physical.text.size() > joinedLineCap;
-        if (!tooLong) joined.append(physical.text.substr(1));
-      }
+      appendFolds(lines, physical, wanted ? &joined : nullptr, joinedLineCap, tooLong);
       if (wanted) line = joined;
     }
-    if (!wanted) continue;
+    if (!wanted || icsNameEnd(line) == std::string_view::npos) continue;
     std::string_view name = icsNameOf(line);
     auto value = icsValueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");

@@ -1,7 +1,9 @@
 // The cheap scan that lets the store pass over files far from the range unparsed.
 #include <gtest/gtest.h>
 
+#include "ics_linux.h"
 #include "ics_scan_linux.h"
+#include "ics_test_support.h"
 
 namespace {
 
@@ -122,6 +124,47 @@ TEST(IcsScanTest, ZoneOffsetsWidenTheSpan) {
   }
 }
 
+// Whatever libical makes of odd lines, each occurrence that it gives lies within the scan's
+// span: the store would pass over the file or merge it too late otherwise.
+TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
+  icstest::useTestZone();
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Far\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+9959\r\nTZOFFSETTO:+9959\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const std::string start = "UID:a\r\nDTSTART:20240603T100000Z\r\n";
+  const std::string files[] = {
+      "BEGIN:VEVENT\r\n" + start + "DTSTART:20250603T100000Z\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENT\r\n" + start + "RRULE :FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENTX\r\n" + start + "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VCALENDAR\r\n" + zone +
+          "BEGIN:VEVENT\r\nDTSTART;TZID=Far:20240603T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      // libical does not take "BEGIN" without a colon for a component, nor must anyone else.
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
+          "BEGIN\r\nEND:VEVENT\r\nRRULE:FREQ=DAILY\r\nEND:VCALENDAR\r\nEND:VCALENDAR\r\n",
+      // libical reads a fold after an empty line as a line of its own.
+      "BEGIN:VEVENT\r\n" + start + "\r\n RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start + "EN\r\n D:VEVENT\r\nRRULE:FREQ=DAILY\r\n" +
+          "BEGIN:VEVENT\r\n" + start + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+  };
+  const Calendar calendar{"cal", "Cal", ""};
+  Instant from = icstest::at("2024-01-01T00:00:00"), to = icstest::at("2030-01-01T00:00:00");
+  for (const std::string& file : files) {
+    ScanBounds bounds = scanBounds(file);
+    int occurrences = 0;
+    for (IcsSeries& series : readIcsSeries(file, calendar, "t.ics", from, to)) {
+      while (auto next = nextOccurrence(series, from, to)) {
+        auto seconds = [](Instant at) {
+          return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
+        };
+        EXPECT_LE(bounds.earliest, seconds(next->start)) << file;
+        EXPECT_GE(bounds.latest, seconds(next->end)) << file;
+        if (++occurrences == 10) break;
+      }
+    }
+    EXPECT_GT(occurrences, 0) << file;
+  }
+}
+
 // A file cut off inside an event still counts as having one, with bounds from what was read.
 TEST(IcsScanTest, TruncatedEvent) {
   ScanBounds bounds = scanBounds("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240603T1000");
@@ -133,7 +176,7 @@ bool knownZone(const std::string& tzid) {
   return tzid == "Europe/Berlin";
 }
 
-// What libical gets: event lines the store reads (folded ones whole), zones it cannot find
+// What libical gets: event lines the store reads (folds joined), zones it cannot find
 // elsewhere, everything outside events; not descriptions, alarms or zones it knows.
 TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   std::string text =
@@ -146,7 +189,7 @@ TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   std::string expected =
       "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
       "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
-      "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Fol\r\n ded\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Folded\r\n"
       "dtstart;TZID=Office:20240101T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   EXPECT_EQ(essentialText(text, knownZone), expected);
 }
