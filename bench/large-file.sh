@@ -7,17 +7,8 @@
 # second, and a peak memory that does not grow with the attachment.
 #   bench/large-file.sh [BUILD_DIR] [RUNS]      (needs python3 and a C compiler; not part of ctest)
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build/default}
+. "$(dirname "$0")/setup.sh"
 runs=${2:-11}
-reader=$build/calendar/calendar-reader
-[ -x "$reader" ] || cmake --build "$build" --target calendar-reader >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/read_floor" bench/read_floor.c
-cc -O2 -o "$work/median_run" bench/median_run.c
-export XDG_DATA_HOME="$work/data" TZ=Europe/Berlin
 
 python3 - "$work/data/calendars" <<'EOF'
 import os, sys
