@@ -33,6 +33,14 @@ size_t lineEnd(std::string_view data, size_t from) {
   return static_cast<size_t>(at - data.data());
 }
 
+// Whether the file, once known to be larger than one read, is within icsFileSizeLimit: asked of
+// the system only then, since most calendar files fit in one read.
+bool sizeChecked(IcsLines& lines) {
+  struct stat info {};
+  if (!lines.sized) lines.sized = fstat(lines.fd, &info) == 0 && info.st_size <= icsFileSizeLimit;
+  return lines.sized;
+}
+
 // Reads more of the file into `data`, keeping the bytes from `pos` on. When the buffer has no
 // room left, those bytes are first moved to its front: gives how far they moved.
 size_t readMore(IcsLines& lines) {
@@ -50,9 +58,10 @@ size_t readMore(IcsLines& lines) {
   do {
     n = read(lines.fd, lines.buffer.data() + have, readSize);
   } while (n < 0 && errno == EINTR);
-  lines.failed = n < 0 || lines.total + std::max<ssize_t>(n, 0) > icsFileSizeLimit;
+  lines.total += std::max<ssize_t>(n, 0);
+  lines.failed = n < 0 || lines.total > icsFileSizeLimit ||
+                 (lines.total >= std::int64_t{readSize} && !sizeChecked(lines));
   if (n <= 0 || lines.failed) n = 0, lines.atEnd = true;
-  lines.total += n;
   lines.data = std::string_view(lines.buffer.data(), have + static_cast<size_t>(n));
   return shift;
 }
@@ -131,12 +140,15 @@ bool readIcsFile(const std::string& path, bool regular,
   static std::string spare;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && (regular || S_ISREG(info.st_mode)) &&
-            info.st_size <= icsFileSizeLimit;
+  IcsLines lines;
+  lines.fd = fd;
+  if (!regular) {
+    struct stat info {};
+    lines.sized =
+        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= icsFileSizeLimit;
+  }
+  bool ok = regular || lines.sized;
   if (ok) {
-    IcsLines lines;
-    lines.fd = fd;
     lines.buffer.swap(spare);
     if (lines.buffer.size() < 2 * readSize) lines.buffer.resize(2 * readSize);
     lines.data = std::string_view(lines.buffer.data(), 0);

@@ -25,6 +25,7 @@ struct IcsLines {
   bool atEnd = false;      // nothing follows `data`
   bool failed = false;     // a read failed, or the file outgrew icsFileSizeLimit
   std::int64_t total = 0;  // bytes read from the file so far
+  bool sized = false;      // the file's size is known to be within icsFileSizeLimit
   std::string cut;         // the kept part of a line that was cut
 };
 
