@@ -82,14 +82,18 @@ bool nextLine(IcsLines& lines, IcsLine& line) {
   if (lines.pos == lines.data.size()) readMore(lines);
   if (lines.pos == lines.data.size()) return false;
   size_t end = lineEnd(lines.data, lines.pos);
-  while (end == lines.data.size() && !lines.atEnd && end - lines.pos <= icsPhysicalLineLimit)
-    end = lineEnd(lines.data, end - readMore(lines));
+  while (end == lines.data.size() && !lines.atEnd && end - lines.pos <= icsPhysicalLineLimit) {
+    size_t searched = end - readMore(lines);
+    end = lineEnd(lines.data, searched);
+  }
   size_t begin = lines.pos;
   line.cut = end - begin > icsPhysicalLineLimit;
   if (line.cut) {
     lines.cut.assign(lines.data.substr(begin, icsPhysicalLineLimit));
-    for (lines.pos = end; end == lines.data.size() && !lines.atEnd; lines.pos = end)
-      end = lineEnd(lines.data, end - readMore(lines));
+    for (lines.pos = end; end == lines.data.size() && !lines.atEnd; lines.pos = end) {
+      size_t searched = end - readMore(lines);
+      end = lineEnd(lines.data, searched);
+    }
     begin = lines.pos;
   }
   // A CR that ends the bytes at hand may be the first half of a CRLF.
