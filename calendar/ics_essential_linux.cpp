@@ -34,10 +34,10 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
     auto value = icsValueOf(line);
     bool named = stop != std::string_view::npos;
     bool begin = named && equalsNoCase(name, "BEGIN"), end = named && equalsNoCase(name, "END");
-    bool zone = value && icsComponentIs(*value, "VTIMEZONE");
+    bool zone = icsComponentIs(line, "VTIMEZONE");
     bool keeping = true;
     if (!inEvent) {
-      inEvent = begin && value && icsComponentIs(*value, "VEVENT");
+      inEvent = begin && icsComponentIs(line, "VEVENT");
       nesting = 0;
       if (begin && zone) zoneStart = kept.size(), zoneId.clear();
       if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;

@@ -178,8 +178,11 @@ std::string_view icsNameOf(std::string_view line) {
   return name;
 }
 
-bool icsComponentIs(std::string_view value, std::string_view kind) {
-  return value.size() >= kind.size() && equalsNoCase(value.substr(0, kind.size()), kind);
+bool icsComponentIs(std::string_view line, std::string_view kind) {
+  size_t at = icsNameEnd(line);
+  if (at == std::string_view::npos) return false;
+  std::string_view rest = line.substr(at + 1);
+  return rest.size() >= kind.size() && equalsNoCase(rest.substr(0, kind.size()), kind);
 }
 
 std::optional<std::string_view> icsValueOf(std::string_view line) {

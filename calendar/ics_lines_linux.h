@@ -67,10 +67,11 @@ bool readIcsFile(const std::string& path, bool regular,
 
 // Content lines, read as libical reads them: the name ends at the first semicolon or colon
 // (npos: the line has neither) and is taken without trailing white space; the value follows the
-// first colon outside double quotes; names ignore case; a BEGIN value names a component when it
-// starts with the component's name.
+// first colon outside double quotes; names ignore case. A BEGIN or END line names a component
+// of `kind` when all that follows its name's semicolon or colon, parameters included, starts
+// with the kind's name.
 size_t icsNameEnd(std::string_view line);
 std::string_view icsNameOf(std::string_view line);
-bool icsComponentIs(std::string_view value, std::string_view kind);
+bool icsComponentIs(std::string_view line, std::string_view kind);
 std::optional<std::string_view> icsValueOf(std::string_view line);
 bool equalsNoCase(std::string_view a, std::string_view b);

@@ -296,7 +296,7 @@ ScanBounds scanBounds(IcsLines& lines) {
       continue;
     }
     if (!event) {
-      if (begin && value && icsComponentIs(*value, "VEVENT")) event.emplace(), nesting = 0;
+      if (begin && icsComponentIs(line, "VEVENT")) event.emplace(), nesting = 0;
       continue;
     }
     if (begin) {

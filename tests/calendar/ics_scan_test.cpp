@@ -84,14 +84,16 @@ TEST(IcsScanTest, IgnoresZonesAndEventlessFiles) {
   EXPECT_LT(bounds.latest, june2024 + 7 * day);
 }
 
-// Lines are read as libical reads them: white space before a name's colon, and any BEGIN value
-// that starts with VEVENT. Each text holds a daily series from 2024-06-03.
+// Lines are read as libical reads them: white space before a name's colon, and a BEGIN line
+// whose name is followed by VEVENT, whatever follows and whether after a colon or semicolon. Each
+// text holds a daily series from 2024-06-03.
 TEST(IcsScanTest, ReadsLinesAsLibicalDoes) {
   const char* texts[] = {
       "BEGIN:VEVENT\r\nDTSTART:20240603T100000Z\r\nRRULE :FREQ=DAILY\r\nEND:VEVENT\r\n",
       "BEGIN:VEVENT\r\nDTSTART \t:20240603T100000Z\r\nRRULE\t;X=1:FREQ=DAILY\r\nEND:VEVENT\r\n",
       "BEGIN:VEVENT\x13\x13\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
       "BEGIN:vevent-x\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN;VEVENT\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
   };
   for (const char* text : texts) {
     ScanBounds bounds = scanBounds(text);
@@ -136,6 +138,7 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
       "BEGIN:VEVENT\r\n" + start + "DTSTART:20250603T100000Z\r\nEND:VEVENT\r\n",
       "BEGIN:VEVENT\r\n" + start + "RRULE :FREQ=DAILY\r\nEND:VEVENT\r\n",
       "BEGIN:VEVENTX\r\n" + start + "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN;VEVENT\r\n" + start + "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
       "BEGIN:VCALENDAR\r\n" + zone +
           "BEGIN:VEVENT\r\nDTSTART;TZID=Far:20240603T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
       // libical does not take "BEGIN" without a colon for a component, nor must anyone else.
