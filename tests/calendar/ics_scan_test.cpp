@@ -159,6 +159,7 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
         auto seconds = [](Instant at) {
           return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
         };
+        EXPECT_TRUE(bounds.hasEvents) << file;
         EXPECT_LE(bounds.earliest, seconds(next->start)) << file;
         EXPECT_GE(bounds.latest, seconds(next->end)) << file;
         if (++occurrences == 10) break;
