@@ -6,18 +6,9 @@
 # processor time (user and system); the targets are week <= 2x, year <= 4x, status <= 3x.
 #   bench/events.sh [BUILD_DIR] [RUNS]      (needs python3 and a C compiler; not part of ctest)
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build/default}
+. "$(dirname "$0")/setup.sh"
 runs=${2:-21}
-reader=$build/calendar/calendar-reader
-[ -x "$reader" ] || cmake --build "$build" --target calendar-reader >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 python3 bench/make_vdir.py "$work/data/calendars" 10000
-cc -O2 -o "$work/read_floor" bench/read_floor.c
-cc -O2 -o "$work/median_run" bench/median_run.c
-export XDG_DATA_HOME="$work/data" TZ=Europe/Berlin
 
 ids='["home","work","lessons"]'
 printf '{"cmd":"events","start":"2024-06-10T00:00:00Z","end":"2024-06-17T00:00:00Z","calendarIds":%s}' "$ids" >"$work/week.json"
@@ -30,7 +21,7 @@ for request in week year; do
   echo "$request: $count events in the answer"
 done
 
-measure() { "$work/median_run" "$runs" "$@"; }
+measure() { "$work/median_run" "$runs" "$@" | cut -d' ' -f1,2; }
 floor=$(measure "$work/none" "$work/read_floor" "$work/data/calendars")
 week=$(measure "$work/week.json" "$reader")
 year=$(measure "$work/year.json" "$reader")

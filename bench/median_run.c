@@ -1,7 +1,8 @@
 /* median_run RUNS INPUT COMMAND...: runs COMMAND RUNS times (after one unmeasured run) with
  * INPUT on its standard input and its output discarded; prints the median wall time and the
- * median processor time (user and system) of the child, in microseconds. On a machine shared
- * with other work the processor time is the steadier figure. */
+ * median processor time (user and system) of the child, in microseconds, and the largest peak
+ * resident memory of the child over the runs, in KiB. On a machine shared with other work the
+ * processor time is the steadier figure. */
 #define _DEFAULT_SOURCE
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 
 extern char** environ;
 
+static long peakKib = 0;
+
 static double runOnce(const char* input, char** command, double* cpu) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -27,6 +30,7 @@ static double runOnce(const char* input, char** command, double* cpu) {
   if (posix_spawn(&pid, command[0], &actions, NULL, command, environ) != 0) exit(2);
   struct rusage usage;
   wait4(pid, &status, 0, &usage);
+  if (usage.ru_maxrss > peakKib) peakKib = usage.ru_maxrss;
   *cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec +
          usage.ru_stime.tv_usec;
   clock_gettime(CLOCK_MONOTONIC, &ended);
@@ -49,6 +53,6 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) times[i] = runOnce(argv[2], argv + 3, cpus + i);
   qsort(times, (size_t)runs, sizeof times[0], ascending);
   qsort(cpus, (size_t)runs, sizeof cpus[0], ascending);
-  printf("%.0f %.0f\n", times[runs / 2], cpus[runs / 2]);
+  printf("%.0f %.0f %ld\n", times[runs / 2], cpus[runs / 2], peakKib);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ical_linux.h"
+#include "ics_lines_linux.h"
 #include "ics_linux.h"
 #include "ics_properties_linux.h"
 #include "ics_scan_linux.h"
@@ -129,9 +130,13 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   return series;
 }
 
+// The components whose VEVENTs are read: the file's VCALENDARs, and the file itself when it
+// holds several components side by side (libical gathers them under an XROOT), as programs
+// that write bare VEVENTs do.
 std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
   if (ical().icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
   std::vector<icalcomponent*> calendars;
+  if (ical().icalcomponent_isa(root) == ICAL_XROOT_COMPONENT) calendars.push_back(root);
   for (icalcomponent* c = ical().icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
        c; c = ical().icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
     calendars.push_back(c);
@@ -183,10 +188,16 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
 
 std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
                                      std::string_view fileName, Instant start, Instant end) {
+  IcsLines lines = linesOfText(text);
+  return readIcsSeries(lines, calendar, fileName, start, end);
+}
+
+std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
+                                     std::string_view fileName, Instant start, Instant end) {
   std::vector<IcsSeries> all;
   if (!loadIcal()) return all;
   auto document = std::make_shared<IcsDocument>();
-  document->root.reset(ical().icalparser_parse_string(essentialText(text, isSystemZone).c_str()));
+  document->root.reset(ical().icalparser_parse_string(essentialText(lines, isSystemZone).c_str()));
   ical().icalerror_clear_errno();
   if (!document->root) return all;
   std::vector<EventSource> events;

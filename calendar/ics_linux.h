@@ -15,6 +15,8 @@
 #include "instant.h"
 #include "store.h"
 
+struct IcsLines;
+
 // Bounds on the work that one file may cause, whatever it holds.
 inline constexpr std::chrono::milliseconds icsFileWorkLimit{1000};  // expanding its rules
 inline constexpr std::int64_t icsSeriesStepLimit = 100000;  // instances walked, and rule periods
@@ -78,6 +80,9 @@ struct IcsSeries {
 // VEVENTs, rules positioned for occurrences overlapping [start, end). A text that libical cannot
 // parse, or that holds no usable VEVENT, gives an empty list. Never throws or fails otherwise.
 std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
+                                     std::string_view fileName, Instant start, Instant end);
+// The same for a file being read (see ics_lines_linux.h), which is never held whole.
+std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
                                      std::string_view fileName, Instant start, Instant end);
 
 // The next instance of `series` that overlaps [start, end), in order of start; none when the

@@ -1,11 +1,14 @@
 #include "ics_scan_linux.h"
 
+#include "ics_lines_linux.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 
-// The scan reads wall times as if they were UTC. Any zone, the local one included, is at most a
-// day away from that reading, so two days of slack on each side keep the bounds safe.
+// The scan reads wall times as if they were UTC. Any zone of the system, the local one included,
+// is at most a day away from that reading, so two days of slack on each side keep the bounds
+// safe; a file's own zone definitions may reach further, and widen them by as much.
 
 namespace {
 
@@ -23,12 +26,6 @@ struct EventScan {
   std::optional<ScanSeconds> rdateFirst, rdateLast, rdatePeriodEnd;
   bool unknown = false;
 };
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
-         });
-}
 
 // Days from 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's days_from_civil).
 ScanSeconds daysFromCivil(ScanSeconds y, ScanSeconds m, ScanSeconds d) {
@@ -95,30 +92,6 @@ std::optional<ScanSeconds> parseDuration(std::string_view v) {
   return sign * total;
 }
 
-// Where the name of a content line ends: at its first semicolon or colon (npos: neither).
-size_t nameEnd(std::string_view line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ';' || line[i] == ':') return i;
-  }
-  return std::string_view::npos;
-}
-
-std::string_view nameOf(std::string_view line) {
-  return line.substr(0, nameEnd(line));
-}
-
-// The value of a content line: what follows the first colon outside double quotes.
-std::optional<std::string_view> valueOf(std::string_view line) {
-  size_t at = nameEnd(line);
-  if (at != std::string_view::npos && line[at] == ':') return line.substr(at + 1);
-  bool quoted = false;
-  for (size_t i = at == std::string_view::npos ? line.size() : at; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == ':' && !quoted) return line.substr(i + 1);
-  }
-  return std::nullopt;
-}
-
 // The names that the scan reads; every other line is passed over without a copy. Outside an
 // event only BEGIN matters. The first letter decides most lines without a comparison.
 bool wantedName(std::string_view name, bool inEvent) {
@@ -134,6 +107,8 @@ bool wantedName(std::string_view name, bool inEvent) {
     case 'r':
       return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE") ||
                          equalsNoCase(name, "RECURRENCE-ID"));
+    case 't':
+      return equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO");
     default:
       return false;
   }
@@ -203,27 +178,25 @@ void readDates(EventScan& event, std::string_view value) {
   }
 }
 
-// An override for its instance and all later ones moves instances that the scan cannot see.
-bool changesLaterInstances(std::string_view line) {
-  std::string_view changed = "THISANDFUTURE";
-  return std::search(line.begin(), line.end(), changed.begin(), changed.end(), [](char x, char y) {
-           return (x >= 'a' && x <= 'z' ? x - 32 : x) == y;
-         }) != line.end();
+// An override with a RANGE (THISANDFUTURE) moves every later instance of its series by its own
+// shift, which may take them past the series' last one.
+bool hasRange(std::string_view line) {
+  auto value = icsValueOf(line);
+  std::string_view head = line.substr(0, value ? size_t(value->data() - line.data()) : line.size());
+  for (size_t at = 0; at + 6 <= head.size(); ++at)
+    if (equalsNoCase(head.substr(at, 6), "RANGE=")) return true;
+  return false;
 }
 
 void readProperty(EventScan& event, std::string_view line) {
-  std::string_view name = nameOf(line);
-  if (equalsNoCase(name, "RECURRENCE-ID")) {
-    auto value = valueOf(line);
-    size_t parameters = value ? static_cast<size_t>(value->data() - line.data()) : line.size();
-    event.unknown = event.unknown || changesLaterInstances(line.substr(0, parameters));
-    return;
-  }
+  std::string_view name = icsNameOf(line);
   bool start = equalsNoCase(name, "DTSTART"), end = equalsNoCase(name, "DTEND");
   bool duration = equalsNoCase(name, "DURATION"), rule = equalsNoCase(name, "RRULE");
   bool dates = equalsNoCase(name, "RDATE");
+  if (equalsNoCase(name, "RECURRENCE-ID") && hasRange(line))
+    event.hasRule = event.ruleUnbounded = true;
   if (!start && !end && !duration && !rule && !dates) return;
-  auto value = valueOf(line);
+  auto value = icsValueOf(line);
   if (!value) {
     event.unknown = true;
     return;
@@ -238,10 +211,9 @@ void readProperty(EventScan& event, std::string_view line) {
     read = parseStamp(*value, &isDate);
     if (start) event.startIsDate = isDate;
   }
-  if (!read) event.unknown = true;
+  if (!read || (start && event.start)) event.unknown = true;  // several starts: be safe
   std::optional<ScanSeconds>& slot = start ? event.start : end ? event.end : event.duration;
   if (read) slot = std::max(slot.value_or(*read), *read);
-  if (read && start && event.start != read) event.unknown = true;  // several starts: be safe
 }
 
 void finishEvent(ScanBounds& bounds, const EventScan& event) {
@@ -268,50 +240,63 @@ void finishEvent(ScanBounds& bounds, const EventScan& event) {
   bounds.latest = std::max(bounds.latest, last >= scanUnbounded ? scanUnbounded : last + slack);
 }
 
-// Physical line at `pos` without its line break; advances `pos` past it.
-inline std::string_view physicalLine(std::string_view text, size_t& pos) {
-  size_t lf = std::min(text.find('\n', pos), text.size());
-  std::string_view line = text.substr(pos, lf - pos);
-  pos = lf + 1;
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
+// How far a zone offset can take a time from its wall-clock reading: +HHMM or +HHMMSS (up to
+// 99:59:59, which libical takes as it stands); any other form, which libical reads in ways of
+// its own, could take it anywhere.
+ScanSeconds offsetReach(std::optional<std::string_view> value) {
+  if (value && !value->empty() && (value->front() == '+' || value->front() == '-'))
+    value->remove_prefix(1);
+  if (!value || (value->size() != 4 && value->size() != 6)) return scanUnbounded;
+  auto hours = digits(*value, 0, 2), minutes = digits(*value, 2, 2);
+  auto seconds = value->size() == 6 ? digits(*value, 4, 2) : std::optional<ScanSeconds>(0);
+  if (!hours || !minutes || !seconds) return scanUnbounded;
+  return *hours * 3600 + *minutes * 60 + *seconds;
+}
+
+// Widens the span by how much the file's zones may reach beyond the day that the slack allows.
+void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
+  ScanSeconds extra = zoneReach >= scanUnbounded ? 2 * scanUnbounded : zoneReach - day;
+  if (!bounds.hasEvents || extra <= 0) return;
+  bounds.earliest = std::max(-scanUnbounded, bounds.earliest - extra);
+  bounds.latest = std::min(scanUnbounded, bounds.latest + extra);
 }
 
 }  // namespace
 
-ScanBounds scanBounds(std::string_view text) {
+ScanBounds scanBounds(IcsLines& lines) {
   ScanBounds bounds;
   bounds.earliest = scanUnbounded;
   bounds.latest = -scanUnbounded;
   std::optional<EventScan> event;
   int nesting = 0;
+  ScanSeconds zoneReach = 0;
   std::string joined;
-  for (size_t pos = 0; pos < text.size();) {
-    std::string_view line = physicalLine(text, pos);
-    bool folded = pos < text.size() && (text[pos] == ' ' || text[pos] == '\t');
+  IcsLine physical;
+  while (nextLine(lines, physical)) {
+    std::string_view line = physical.text;
+    // A name may go on in a fold, even after an empty line.
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
-    bool maybe = first == 'b' || (event && (first == 'e' || first == 'd' || first == 'r'));
-    size_t nameStop = maybe ? nameEnd(line) : 0;
-    bool wanted = maybe && (nameStop == std::string_view::npos
-                                ? folded
-                                : wantedName(line.substr(0, nameStop), event.has_value()));
-    bool tooLong = false;
-    if (folded) {
+    bool maybe = first == 'b' || first == 't' || line.empty() ||
+                 (event && (first == 'e' || first == 'd' || first == 'r'));
+    bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
+                                ? physical.folded
+                                : wantedName(icsNameOf(line), event.has_value()));
+    bool tooLong = physical.cut;
+    if (physical.folded) {
       if (wanted) joined.assign(line);
-      while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
-        std::string_view more = physicalLine(text, pos).substr(1);
-        if (!wanted) continue;
-        if (joined.size() + more.size() > joinedLineCap) tooLong = true;
-        if (!tooLong) joined.append(more);
-      }
+      appendFolds(lines, physical, wanted ? &joined : nullptr, joinedLineCap, tooLong);
       if (wanted) line = joined;
     }
-    if (!wanted) continue;
-    std::string_view name = nameOf(line);
-    auto value = valueOf(line);
+    if (!wanted || icsNameEnd(line) == std::string_view::npos) continue;
+    std::string_view name = icsNameOf(line);
+    auto value = icsValueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
+    if (equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO")) {
+      zoneReach = std::max(zoneReach, tooLong ? scanUnbounded : offsetReach(value));
+      continue;
+    }
     if (!event) {
-      if (begin && value && equalsNoCase(*value, "VEVENT")) event.emplace(), nesting = 0;
+      if (begin && icsComponentIs(line, "VEVENT")) event.emplace(), nesting = 0;
       continue;
     }
     if (begin) {
@@ -327,82 +312,12 @@ ScanBounds scanBounds(std::string_view text) {
     }
   }
   if (event) finishEvent(bounds, *event);
+  allowForZones(bounds, zoneReach);
   if (!bounds.hasEvents) bounds = ScanBounds{};
   return bounds;
 }
 
-namespace {
-
-bool essentialName(std::string_view name) {
-  for (const char* kept :
-       {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
-        "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
-    if (equalsNoCase(name, kept)) return true;
-  return false;
-}
-
-}  // namespace
-
-std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid)) {
-  std::string kept;
-  kept.reserve(text.size());
-  bool inEvent = false, keeping = true;
-  int nesting = 0;
-  size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
-  std::string zoneId;
-  int depth = 0;        // components open in `kept`
-  size_t lineKept = 0;  // bytes of the current content line in `kept`, folds included
-  for (size_t pos = 0; pos < text.size();) {
-    size_t begun = pos;
-    std::string_view line = physicalLine(text, pos);
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      // A fold that would take the line past the limit is left out, and so are the rest.
-      if (keeping && lineKept + (pos - begun) <= icsLineByteLimit) {
-        kept.append(text.substr(begun, pos - begun));
-        lineKept += pos - begun;
-      } else {
-        lineKept = icsLineByteLimit + 1;
-      }
-      continue;
-    }
-    size_t stop = nameEnd(line);
-    std::string_view name = line.substr(0, stop);
-    auto value = valueOf(line);
-    bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
-    bool zone = value && equalsNoCase(*value, "VTIMEZONE");
-    if (!inEvent) {
-      keeping = true;
-      inEvent = begin && value && equalsNoCase(*value, "VEVENT");
-      nesting = 0;
-      if (begin && zone) zoneStart = kept.size(), zoneId.clear();
-      if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;
-    } else if (begin) {
-      keeping = false;
-      ++nesting;
-    } else if (end && nesting > 0) {
-      keeping = false;
-      --nesting;
-    } else if (end) {
-      keeping = true;
-      inEvent = false;
-    } else {
-      keeping = nesting == 0 && (stop == std::string_view::npos || essentialName(name));
-    }
-    if (keeping && pos - begun <= icsLineByteLimit) {
-      kept.append(text.substr(begun, pos - begun));
-    } else if (keeping) {
-      kept.append(line.substr(0, icsLineByteLimit)).append("\r\n");
-    }
-    lineKept = std::min(pos - begun, icsLineByteLimit);
-    if (keeping && (begin || end)) {
-      depth = begin ? depth + 1 : std::max(0, depth - 1);
-      if (depth > icsNestingLimit) return {};
-    }
-    if (!inEvent && end && zone && zoneStart != std::string::npos) {
-      if (!zoneId.empty() && zoneKnown(zoneId)) kept.resize(zoneStart);
-      zoneStart = std::string::npos;
-    }
-  }
-  if (!kept.empty() && kept.back() != '\n') kept += "\r\n";
-  return kept;
+ScanBounds scanBounds(std::string_view text) {
+  IcsLines lines = linesOfText(text);
+  return scanBounds(lines);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct IcsLines;
+
 // Seconds since 1970-01-01 00:00 UTC.
 using ScanSeconds = std::int64_t;
 
@@ -19,6 +21,10 @@ inline constexpr int icsNestingLimit = 100;
 // square of a line's length; titles are cut far shorter anyway.
 inline constexpr size_t icsLineByteLimit = size_t{256} << 10;
 
+// The most that libical is given of one file. Files of real calendar programs keep far less
+// once descriptions and attachments are left out; libical parses this much in about a second.
+inline constexpr size_t icsEssentialByteLimit = size_t{16} << 20;
+
 // The span of one file's events. `earliest` is at or before the start of every occurrence,
 // `latest` at or after the end of every occurrence, whatever zone the times turn out to be in.
 struct ScanBounds {
@@ -27,19 +33,25 @@ struct ScanBounds {
   ScanSeconds latest = scanUnbounded;
 };
 
-// Reads the DTSTART, DTEND, DURATION, RRULE and RDATE lines of every VEVENT in `text` without
-// parsing the rest. Anything it cannot read with certainty (an unknown value form, a rule without
-// UNTIL, an event without DTSTART) widens the bounds to unbounded on that side, so the result
-// is always safe to skip a file by. Never fails.
+// Reads the DTSTART, DTEND, DURATION, RRULE, RDATE and RECURRENCE-ID lines of every VEVENT in
+// `text` without parsing the rest. Anything it cannot read with certainty (an unknown value
+// form, a rule without UNTIL, an event without DTSTART, an override of this and the future
+// instances) widens the bounds to unbounded on that side, so the result is always safe to skip
+// a file by. Never fails.
 ScanBounds scanBounds(std::string_view text);
+// The same over lines being read (see ics_lines_linux.h).
+ScanBounds scanBounds(IcsLines& lines);
 
 // `text` with only what the store reads from it: inside each VEVENT the lines of UID, DTSTART,
 // DTEND, DURATION, RRULE, RDATE, EXDATE, RECURRENCE-ID, SUMMARY, STATUS, TRANSP and
-// X-MICROSOFT-CDO-BUSYSTATUS (with their folded continuations); nested components such as
-// VALARM and every other event property are left out, and so is a VTIMEZONE whose TZID
-// `zoneKnown` says is known elsewhere; everything else outside events stays. Makes the full
-// parse cheaper and keeps large descriptions and attachments away from it. A text whose kept
-// components nest deeper than icsNestingLimit gives the empty text: libical frees components
-// recursively, and thousands of levels would overflow the stack. A line longer than
-// icsLineByteLimit is cut there.
+// X-MICROSOFT-CDO-BUSYSTATUS; nested components such as VALARM and every other event property
+// are left out, and so is a VTIMEZONE whose TZID `zoneKnown` says is known elsewhere; everything
+// else outside events stays. Makes the full parse cheaper and keeps large descriptions and
+// attachments away from it. Lines are given with their folds joined and a CRLF end, whatever
+// their ends were; empty lines are left out; a line longer than icsLineByteLimit is cut there.
+// A text whose kept components nest deeper than icsNestingLimit gives the empty text: libical
+// frees components recursively, and thousands of levels would overflow the stack. So does a
+// text whose kept lines come to more than icsEssentialByteLimit, or whose lines could not be
+// read to their end.
 std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));
+std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& tzid));

@@ -1,23 +1,20 @@
 #include "occurrences_linux.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <queue>
 #include <tuple>
 
+#include "ics_lines_linux.h"
 #include "ics_linux.h"
 #include "ics_scan_linux.h"
 
 namespace {
 
 // Files up to this size stay in memory between the scan and the parse; larger ones are read
-// again when (if ever) they are parsed.
+// again, line by line, when (if ever) they are parsed.
 constexpr size_t keptTextLimit = 65536;
 
 struct Candidate {
@@ -61,31 +58,6 @@ std::vector<FileName> eventFileNames(const std::string& folder) {
   return names;
 }
 
-// The whole content of a regular file of at most icsFileSizeLimit bytes; false otherwise.
-// O_NONBLOCK keeps a FIFO named like an event file from blocking the open. `checked` says
-// that the directory entry already showed a regular file, which saves asking again.
-bool readEventFile(const std::string& path, bool checked, std::string& text) {
-  static char chunk[65536];
-  text.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = checked || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
-  while (ok) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    text.append(chunk, static_cast<size_t>(n));
-    ok = text.size() <= static_cast<size_t>(icsFileSizeLimit);
-  }
-  close(fd);
-  if (!ok) text.clear();
-  return ok;
-}
-
 std::string pathOf(const CalendarFolder& folder, const std::string& name) {
   return folder.path + "/" + name;
 }
@@ -95,16 +67,19 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end,
   ScanSeconds from = std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count();
   ScanSeconds to = std::chrono::ceil<std::chrono::seconds>(end).time_since_epoch().count();
   std::vector<Candidate> candidates;
-  std::string text;
   for (size_t f = 0; f < folders.size(); ++f) {
     std::vector<FileName> names = eventFileNames(folders[f].path);
     for (size_t n = 0; n < names.size(); ++n) {
-      if (!readEventFile(pathOf(folders[f], names[n].name), names[n].regular, text)) continue;
-      ScanBounds bounds = scanBounds(text);
-      if (!bounds.hasEvents || bounds.latest < from || bounds.earliest >= to) continue;
-      Candidate candidate{f, n, std::move(names[n].name), bounds.earliest, {}};
-      if (text.size() <= keptTextLimit) candidate.text = text;
-      candidates.push_back(std::move(candidate));
+      Candidate file{f, n, std::move(names[n].name), 0, {}};
+      bool wanted = false;
+      bool read =
+          readIcsFile(pathOf(folders[f], file.name), names[n].regular, [&](IcsLines& lines) {
+            ScanBounds bounds = scanBounds(lines);
+            wanted = bounds.hasEvents && bounds.latest >= from && bounds.earliest < to;
+            file.earliest = bounds.earliest;
+            if (wanted && wholeText(lines).size() <= keptTextLimit) file.text = wholeText(lines);
+          });
+      if (read && wanted) candidates.push_back(std::move(file));
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -129,10 +104,15 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
              candidates[nextFile].earliest)) {
       Candidate& file = candidates[nextFile++];
       const CalendarFolder& folder = folders[file.folder];
-      if (file.text.empty() && !readEventFile(pathOf(folder, file.name), false, file.text))
-        continue;
-      for (IcsSeries& read : readIcsSeries(file.text, *folder.calendar, file.name, start, end)) {
-        series.push_back(std::move(read));
+      std::vector<IcsSeries> read;
+      if (!file.text.empty())
+        read = readIcsSeries(file.text, *folder.calendar, file.name, start, end);
+      else
+        readIcsFile(pathOf(folder, file.name), false, [&](IcsLines& lines) {
+          read = readIcsSeries(lines, *folder.calendar, file.name, start, end);
+        });
+      for (IcsSeries& one : read) {
+        series.push_back(std::move(one));
         if (auto first = nextOccurrence(series.back(), start, end))
           queue.push({first->start, file.folder, file.file, series.size() - 1, *first});
       }

@@ -1,16 +1,12 @@
 // The occurrences of the events in calendar folders of .ics files, merged in order of start.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "instant.h"
 #include "store.h"
-
-// A file larger than this is not read: no calendar program writes one event this large.
-inline constexpr std::int64_t icsFileSizeLimit = std::int64_t{16} << 20;
 
 // One calendar and the folder that holds its .ics files.
 struct CalendarFolder {

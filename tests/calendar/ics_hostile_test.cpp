@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "ics_linux.h"
+#include "ics_scan_linux.h"
 #include "ics_test_support.h"
 
 using namespace icstest;
 
 namespace {
-
-const Calendar calendar{"cal", "Cal", ""};
 
 std::string wrap(const std::string& inside) {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + inside + "END:VCALENDAR\r\n";
@@ -25,27 +24,12 @@ std::string event(const std::string& lines) {
   return "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n";
 }
 
-class IcsHostileTest : public ::testing::Test {
+class IcsHostileTest : public IcsFolderTest {
  protected:
   void SetUp() override {
-    useTestZone();
-    char pattern[] = "/tmp/ics-hostile-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    folder = pattern;
+    IcsFolderTest::SetUp();
     write("good.ics", wrap(event("UID:good\r\nDTSTART:20240610T120000Z\r\nSUMMARY:Good\r\n")));
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  void write(const std::string& name, const std::string& content) {
-    std::ofstream(folder + "/" + name, std::ios::binary) << content;
-  }
-  std::vector<Event> search() {
-    return collect(at("2024-06-01T00:00:00"), at("2024-07-01T00:00:00"), {{&calendar, folder}});
-  }
-  static size_t countTitled(const std::vector<Event>& events, const std::string& title) {
-    return static_cast<size_t>(std::count_if(events.begin(), events.end(),
-                                             [&](const Event& e) { return e.title == title; }));
-  }
-  std::string folder;
 };
 
 // Rules that never end or that libical could search for centuries: bounded instances, and the
@@ -103,11 +87,12 @@ TEST_F(IcsHostileTest, TitlesAreValidText) {
   EXPECT_EQ(events[1].title->size(), icsTitleByteLimit);
 }
 
-// Files too large, cut off, binary, zone definitions that would expand for ever, and things
+// Files cut off, binary, zone definitions that would expand for ever, and things
 // that are not regular files: none stops the search or hides the good file.
 TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
+  // A title of 16 MiB in one line: large, but no reason to lose the event.
   write("huge.ics", wrap(event("UID:h\r\nDTSTART:20240602T100000Z\r\nSUMMARY:" +
-                               std::string(static_cast<size_t>(icsFileSizeLimit), 'x') + "\r\n")));
+                               std::string(size_t{16} << 20, 'x') + "\r\n")));
   std::string whole = wrap(event("UID:t\r\nDTSTART:20240602T100000Z\r\nSUMMARY:Cut\r\n"));
   for (size_t cut : {size_t{20}, size_t{50}, size_t{70}, whole.size() - 30})
     write("cut" + std::to_string(cut) + ".ics", whole.substr(0, cut));
@@ -135,7 +120,7 @@ TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
   ASSERT_TRUE(std::filesystem::create_directory(folder + "/folder.ics"));
   auto events = search();
   EXPECT_EQ(countTitled(events, "Good"), 1u);
-  EXPECT_EQ(countTitled(events, "x"), 0u);
+  EXPECT_EQ(countTitled(events, std::string(icsTitleByteLimit, 'x')), 1u);
   EXPECT_EQ(countTitled(events, "Deep"), 0u);
   ASSERT_EQ(countTitled(events, "Zoned"), 2u);
   std::vector<std::string> zoned;
@@ -144,6 +129,22 @@ TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
   }
   // An unusable zone definition leaves its times in local time.
   EXPECT_EQ(zoned, (std::vector<std::string>{"2024-06-04T14:00:00Z", "2024-06-05T14:00:00Z"}));
+}
+
+// Files beyond the bounds add nothing, and cost no more than reading them: one larger than
+// icsFileSizeLimit (not even read), and one with more event lines than libical is given.
+TEST_F(IcsHostileTest, BeyondTheSizeBounds) {
+  write("sparse.ics", wrap(event("UID:l\r\nDTSTART:20240602T100000Z\r\nSUMMARY:Too large\r\n")));
+  std::filesystem::resize_file(folder + "/sparse.ics", icsFileSizeLimit + 1);
+  std::string many;
+  for (int i = 0; many.size() <= icsEssentialByteLimit; ++i)
+    many +=
+        event("UID:m" + std::to_string(i) + "\r\nDTSTART:20240603T100000Z\r\nSUMMARY:Too many\r\n");
+  write("many.ics", wrap(many));
+  auto events = search();
+  EXPECT_EQ(countTitled(events, "Good"), 1u);
+  EXPECT_EQ(countTitled(events, "Too large"), 0u);
+  EXPECT_EQ(countTitled(events, "Too many"), 0u);
 }
 
 }  // namespace

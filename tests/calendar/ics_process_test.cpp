@@ -245,8 +245,8 @@ TEST_F(IcsProcessTest, IdentifiersSelectFoldersWhoseNamesAreNotUTF8) {
 }
 
 // A stray END before a BEGIN makes libical print a warning on standard error, which the program
-// keeps off its own. The good events of first.ics and after.ics stay in their calendar and are
-// listed; libical hands that of inside.ics over beside an emptied calendar instead.
+// keeps off its own. The good event of each file is still listed: in inside.ics libical hands it
+// over beside an emptied calendar, as a bare event.
 TEST_F(IcsProcessTest, StrayEndLeavesStandardErrorEmpty) {
   auto file = [](const std::string& before, const std::string& after, const std::string& title) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + before + "BEGIN:VEVENT\r\nUID:" + title +
@@ -262,8 +262,23 @@ TEST_F(IcsProcessTest, StrayEndLeavesStandardErrorEmpty) {
   json answer = json::parse(result.out, nullptr, false);
   std::vector<std::string> titles;
   for (const json& e : answer["events"]) titles.push_back(e["title"]);
-  for (const char* title : {"First", "After"})
+  for (const char* title : {"Inside", "First", "After"})
     EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+}
+
+// An event with a 15 MB PDF attached inline as base64 (a file of 21 MB) is listed.
+TEST_F(IcsProcessTest, EventWithLargeAttachment) {
+  std::string file =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240105T100000Z\r\n"
+      "DTEND:20240105T110000Z\r\nSUMMARY:With slides\r\n"
+      "ATTACH;FMTTYPE=application/pdf;ENCODING=BASE64;VALUE=BINARY:JVBERi0xLjcK";
+  for (int i = 0; i < 15 * 1024 * 1024 / 54; ++i) file += "\r\n " + std::string(74, 'Q');
+  writeFile("data/calendars/files/slides.ics", file + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  json events = askEvents(eventsRequest("2024-01-05T00:00:00Z", "2024-01-06T00:00:00Z", {"files"}),
+                          path("data"));
+  EXPECT_EQ(lines(events),
+            std::vector<std::string>{"With slides | 2024-01-05T10:00:00.000Z | "
+                                     "2024-01-05T11:00:00.000Z | timed | busy | files"});
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The cheap scan that lets the store pass over files far from the range unparsed.
 #include <gtest/gtest.h>
 
+#include "ics_linux.h"
 #include "ics_scan_linux.h"
+#include "ics_test_support.h"
 
 namespace {
 
@@ -52,6 +54,10 @@ TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
       {"DTSTART:2024-06-03\r\n", true},       // unreadable value
       {"SUMMARY:no start at all\r\n", true},  // left to the parser
       {"DTSTART:20230603T100000Z\r\nDTSTART:20240603T100000Z\r\n", true},
+      {"DTSTART:20240603T100000Z\r\nDTSTART:20250603T100000Z\r\n", true},  // the first counts
+      {"RECURRENCE-ID:20200108T100000Z\r\nDTSTART:20200109T100000Z\r\n", false},
+      {"RECURRENCE-ID;RANGE=THISANDFUTURE:20200108T100000Z\r\nDTSTART:20200109T100000Z\r\n",
+       true},                                        // moves the later instances of its series
       {"DTSTART:2023060\r\n 3T100000Z\r\n", false},  // folded value
       {"DTST\r\n ART:20240603T100000Z\r\n", true},   // folded name
       {"dtstart:20240603t100000z\r\n", true},        // names ignore case
@@ -78,6 +84,91 @@ TEST(IcsScanTest, IgnoresZonesAndEventlessFiles) {
   EXPECT_LT(bounds.latest, june2024 + 7 * day);
 }
 
+// Lines are read as libical reads them: white space before a name's colon, and a BEGIN line
+// whose name is followed by VEVENT, whatever follows and whether after a colon or semicolon. Each
+// text holds a daily series from 2024-06-03.
+TEST(IcsScanTest, ReadsLinesAsLibicalDoes) {
+  const char* texts[] = {
+      "BEGIN:VEVENT\r\nDTSTART:20240603T100000Z\r\nRRULE :FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENT\r\nDTSTART \t:20240603T100000Z\r\nRRULE\t;X=1:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENT\x13\x13\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:vevent-x\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN;VEVENT\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+  };
+  for (const char* text : texts) {
+    ScanBounds bounds = scanBounds(text);
+    EXPECT_TRUE(bounds.hasEvents) << text;
+    EXPECT_EQ(bounds.latest, scanUnbounded) << text;
+  }
+}
+
+// A file's zones may put its times further than a day from their wall-clock reading; libical
+// takes offsets as they stand, up to 99 hours and beyond.
+TEST(IcsScanTest, ZoneOffsetsWidenTheSpan) {
+  struct Case {
+    const char* offset;
+    ScanSeconds reach;
+  } cases[] = {{"+0100", 2 * day},
+               {"-1400", 2 * day},
+               {"+9959", 2 * day + 359940 - day},
+               {"-995959", 2 * day + 359999 - day},
+               {"+12345", scanUnbounded},
+               {"+01:00", scanUnbounded}};
+  for (const Case& c : cases) {
+    std::string text = std::string("BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Far\r\n") +
+                       "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0000\r\n" +
+                       "TZOFFSETTO:" + c.offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                       "BEGIN:VEVENT\r\nDTSTART;TZID=Far:20240601T000000\r\nEND:VEVENT\r\n";
+    ScanBounds bounds = scanBounds(text);
+    bool unbounded = c.reach == scanUnbounded;
+    EXPECT_EQ(bounds.earliest, unbounded ? -scanUnbounded : june2024 - c.reach) << c.offset;
+    EXPECT_EQ(bounds.latest, unbounded ? scanUnbounded : june2024 + c.reach) << c.offset;
+  }
+}
+
+// Whatever libical makes of odd lines, each occurrence that it gives lies within the scan's
+// span: the store would pass over the file or merge it too late otherwise.
+TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
+  icstest::useTestZone();
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Far\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+9959\r\nTZOFFSETTO:+9959\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const std::string start = "UID:a\r\nDTSTART:20240603T100000Z\r\n";
+  const std::string files[] = {
+      "BEGIN:VEVENT\r\n" + start + "DTSTART:20250603T100000Z\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENT\r\n" + start + "RRULE :FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENTX\r\n" + start + "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN;VEVENT\r\n" + start + "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VCALENDAR\r\n" + zone +
+          "BEGIN:VEVENT\r\nDTSTART;TZID=Far:20240603T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      // libical does not take "BEGIN" without a colon for a component, nor must anyone else.
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
+          "BEGIN\r\nEND:VEVENT\r\nRRULE:FREQ=DAILY\r\nEND:VCALENDAR\r\nEND:VCALENDAR\r\n",
+      // libical reads a fold after an empty line as a line of its own.
+      "BEGIN:VEVENT\r\n" + start + "\r\n RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start + "EN\r\n D:VEVENT\r\nRRULE:FREQ=DAILY\r\n" +
+          "BEGIN:VEVENT\r\n" + start + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+  };
+  const Calendar calendar{"cal", "Cal", ""};
+  Instant from = icstest::at("2024-01-01T00:00:00"), to = icstest::at("2030-01-01T00:00:00");
+  for (const std::string& file : files) {
+    ScanBounds bounds = scanBounds(file);
+    int occurrences = 0;
+    for (IcsSeries& series : readIcsSeries(file, calendar, "t.ics", from, to)) {
+      while (auto next = nextOccurrence(series, from, to)) {
+        auto seconds = [](Instant at) {
+          return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
+        };
+        EXPECT_TRUE(bounds.hasEvents) << file;
+        EXPECT_LE(bounds.earliest, seconds(next->start)) << file;
+        EXPECT_GE(bounds.latest, seconds(next->end)) << file;
+        if (++occurrences == 10) break;
+      }
+    }
+    EXPECT_GT(occurrences, 0) << file;
+  }
+}
+
 // A file cut off inside an event still counts as having one, with bounds from what was read.
 TEST(IcsScanTest, TruncatedEvent) {
   ScanBounds bounds = scanBounds("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240603T1000");
@@ -89,7 +180,7 @@ bool knownZone(const std::string& tzid) {
   return tzid == "Europe/Berlin";
 }
 
-// What libical gets: event lines the store reads (folded ones whole), zones it cannot find
+// What libical gets: event lines the store reads (folds joined), zones it cannot find
 // elsewhere, everything outside events; not descriptions, alarms or zones it knows.
 TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   std::string text =
@@ -102,7 +193,7 @@ TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   std::string expected =
       "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
       "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
-      "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Fol\r\n ded\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Folded\r\n"
       "dtstart;TZID=Office:20240101T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   EXPECT_EQ(essentialText(text, knownZone), expected);
 }

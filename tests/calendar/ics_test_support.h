@@ -1,11 +1,17 @@
 // Helpers for the tests of the .ics event store: instants as text, collected occurrences.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ics_lines_linux.h"
 #include "occurrences_linux.h"
 
 namespace icstest {
@@ -61,5 +67,29 @@ inline std::vector<std::string> rows(const std::vector<Event>& events) {
   for (const Event& e : events) lines.push_back(row(e));
   return lines;
 }
+
+// A calendar folder of its own for each test, searched for June 2024.
+class IcsFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useTestZone();
+    char pattern[] = "/tmp/ics-folder-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    folder = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << content;
+  }
+  std::vector<Event> search() {
+    return collect(at("2024-06-01T00:00:00"), at("2024-07-01T00:00:00"), {{&calendar, folder}});
+  }
+  static size_t countTitled(const std::vector<Event>& events, const std::string& title) {
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(),
+                                             [&](const Event& e) { return e.title == title; }));
+  }
+  const Calendar calendar{"cal", "Cal", ""};
+  std::string folder;
+};
 
 }  // namespace icstest

@@ -1,0 +1,73 @@
+// What libical is given of a calendar file: the lines that the store reads, nothing else.
+#include <algorithm>
+
+#include "ics_lines_linux.h"
+#include "ics_scan_linux.h"
+
+namespace {
+
+bool essentialName(std::string_view name) {
+  for (const char* kept :
+       {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
+        "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
+    if (equalsNoCase(name, kept)) return true;
+  return false;
+}
+
+}  // namespace
+
+// Content lines are handed on with their folds joined, so that libical reads exactly the lines
+// that the scan and this filter read.
+std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& tzid)) {
+  std::string kept;
+  bool inEvent = false;
+  int nesting = 0;
+  size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
+  std::string zoneId;
+  int depth = 0;  // components open in `kept`
+  std::string line;
+  bool cut = false;
+  while (nextContentLine(lines, line, icsLineByteLimit - 2, cut)) {
+    if (line.empty()) continue;
+    size_t stop = icsNameEnd(line);
+    std::string_view name = icsNameOf(line);
+    auto value = icsValueOf(line);
+    bool named = stop != std::string_view::npos;
+    bool begin = named && equalsNoCase(name, "BEGIN"), end = named && equalsNoCase(name, "END");
+    bool zone = icsComponentIs(line, "VTIMEZONE");
+    bool keeping = true;
+    if (!inEvent) {
+      inEvent = begin && icsComponentIs(line, "VEVENT");
+      nesting = 0;
+      if (begin && zone) zoneStart = kept.size(), zoneId.clear();
+      if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;
+    } else if (begin) {
+      keeping = false;
+      ++nesting;
+    } else if (end && nesting > 0) {
+      keeping = false;
+      --nesting;
+    } else if (end) {
+      inEvent = false;
+    } else {
+      keeping = nesting == 0 && (!named || essentialName(name));
+    }
+    if (keeping) kept.append(line).append("\r\n");
+    if (keeping && (begin || end)) {
+      depth = begin ? depth + 1 : std::max(0, depth - 1);
+      if (depth > icsNestingLimit) return {};
+    }
+    if (!inEvent && end && zone && zoneStart != std::string::npos) {
+      if (!zoneId.empty() && zoneKnown(zoneId)) kept.resize(zoneStart);
+      zoneStart = std::string::npos;
+    }
+    if (kept.size() > icsEssentialByteLimit) return {};
+  }
+  if (lines.failed) return {};
+  return kept;
+}
+
+std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid)) {
+  IcsLines lines = linesOfText(text);
+  return essentialText(lines, zoneKnown);
+}

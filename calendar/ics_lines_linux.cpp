@@ -1,0 +1,203 @@
+#include "ics_lines_linux.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr size_t readSize = 65536;
+
+// Whether any byte of `word` is CR or LF (the classic test for a zero byte, on word ^ CR and
+// word ^ LF).
+bool holdsLineEnd(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  std::uint64_t cr = word ^ (ones * '\r'), lf = word ^ (ones * '\n');
+  return (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+}
+
+// The first CR or LF at or after `from`; the size of `data` when there is none. Eight bytes at
+// a time: attachments of tens of megabytes pass through here.
+size_t lineEnd(std::string_view data, size_t from) {
+  const char* at = data.data() + from;
+  const char* stop = data.data() + data.size();
+  for (std::uint64_t word; stop - at >= 8; at += 8) {
+    std::memcpy(&word, at, 8);
+    if (holdsLineEnd(word)) break;
+  }
+  while (at < stop && *at != '\n' && *at != '\r') ++at;
+  return static_cast<size_t>(at - data.data());
+}
+
+// Whether the file, once known to be larger than one read, is within icsFileSizeLimit: asked of
+// the system only then, since most calendar files fit in one read.
+bool sizeChecked(IcsLines& lines) {
+  struct stat info {};
+  if (!lines.sized) lines.sized = fstat(lines.fd, &info) == 0 && info.st_size <= icsFileSizeLimit;
+  return lines.sized;
+}
+
+// Reads more of the file into `data`, keeping the bytes from `pos` on. When the buffer has no
+// room left, those bytes are first moved to its front: gives how far they moved.
+size_t readMore(IcsLines& lines) {
+  if (lines.atEnd) return 0;
+  size_t shift = 0;
+  size_t kept = lines.data.size() - lines.pos;
+  if (lines.data.size() + readSize > lines.buffer.size()) {
+    shift = lines.pos;
+    std::memmove(lines.buffer.data(), lines.buffer.data() + shift, kept);
+    lines.pos = 0;
+    if (lines.buffer.size() < kept + readSize) lines.buffer.resize(kept + 2 * readSize);
+  }
+  size_t have = lines.data.size() - shift;
+  ssize_t n;
+  do {
+    n = read(lines.fd, lines.buffer.data() + have, readSize);
+  } while (n < 0 && errno == EINTR);
+  lines.total += std::max<ssize_t>(n, 0);
+  lines.failed = n < 0 || lines.total > icsFileSizeLimit ||
+                 (lines.total >= std::int64_t{readSize} && !sizeChecked(lines));
+  if (n <= 0 || lines.failed) n = 0, lines.atEnd = true;
+  lines.data = std::string_view(lines.buffer.data(), have + static_cast<size_t>(n));
+  return shift;
+}
+
+}  // namespace
+
+IcsLines linesOfText(std::string_view text) {
+  IcsLines lines;
+  lines.data = text;
+  lines.atEnd = true;
+  return lines;
+}
+
+// While a line is being found, `pos` stays at its start, so that reading more keeps it; a line
+// cut at the limit is copied aside and its rest is dropped from the buffer as it is passed over.
+bool nextLine(IcsLines& lines, IcsLine& line) {
+  line = IcsLine{};
+  if (lines.pos == lines.data.size()) readMore(lines);
+  if (lines.pos == lines.data.size()) return false;
+  size_t end = lineEnd(lines.data, lines.pos);
+  while (end == lines.data.size() && !lines.atEnd && end - lines.pos <= icsPhysicalLineLimit) {
+    size_t searched = end - readMore(lines);
+    end = lineEnd(lines.data, searched);
+  }
+  size_t begin = lines.pos;
+  line.cut = end - begin > icsPhysicalLineLimit;
+  if (line.cut) {
+    lines.cut.assign(lines.data.substr(begin, icsPhysicalLineLimit));
+    for (lines.pos = end; end == lines.data.size() && !lines.atEnd; lines.pos = end) {
+      size_t searched = end - readMore(lines);
+      end = lineEnd(lines.data, searched);
+    }
+    begin = lines.pos;
+  }
+  // A CR that ends the bytes at hand may be the first half of a CRLF.
+  if (end + 1 == lines.data.size() && lines.data[end] == '\r' && !lines.atEnd) {
+    size_t shift = readMore(lines);
+    end -= shift, begin -= shift;
+  }
+  bool crlf = end + 1 < lines.data.size() && lines.data[end] == '\r' && lines.data[end + 1] == '\n';
+  size_t next = std::min(end + (crlf ? 2 : 1), lines.data.size());
+  if (next == lines.data.size() && !lines.atEnd) {
+    size_t shift = readMore(lines);
+    end -= shift, begin -= shift, next -= shift;
+  }
+  line.folded = next < lines.data.size() && (lines.data[next] == ' ' || lines.data[next] == '\t');
+  line.text = line.cut ? std::string_view(lines.cut) : lines.data.substr(begin, end - begin);
+  lines.pos = next;
+  return true;
+}
+
+void appendFolds(IcsLines& lines, IcsLine& physical, std::string* line, size_t limit, bool& cut) {
+  for (bool more = physical.folded; more && nextLine(lines, physical);) {
+    more = physical.folded;
+    if (!line) continue;
+    std::string_view fold = physical.text.substr(1);
+    cut = cut || physical.cut || line->size() + fold.size() > limit;
+    if (!cut) line->append(fold);
+  }
+}
+
+bool nextContentLine(IcsLines& lines, std::string& line, size_t limit, bool& cut) {
+  IcsLine physical;
+  if (!nextLine(lines, physical)) return false;
+  line.assign(physical.text.substr(0, limit));
+  cut = physical.cut || physical.text.size() > limit;
+  appendFolds(lines, physical, &line, limit, cut);
+  return true;
+}
+
+std::string_view wholeText(const IcsLines& lines) {
+  bool whole = lines.fd < 0 || (lines.atEnd && !lines.failed &&
+                                lines.total == static_cast<std::int64_t>(lines.data.size()));
+  return whole ? lines.data : std::string_view();
+}
+
+bool readIcsFile(const std::string& path, bool regular,
+                 const std::function<void(IcsLines& lines)>& use) {
+  // The buffer is kept for the next file: most files fit in it, and a store has thousands.
+  static std::string spare;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  IcsLines lines;
+  lines.fd = fd;
+  if (!regular) {
+    struct stat info {};
+    lines.sized =
+        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= icsFileSizeLimit;
+  }
+  bool ok = regular || lines.sized;
+  if (ok) {
+    lines.buffer.swap(spare);
+    if (lines.buffer.size() < 2 * readSize) lines.buffer.resize(2 * readSize);
+    lines.data = std::string_view(lines.buffer.data(), 0);
+    use(lines);
+    ok = !lines.failed;
+    spare.swap(lines.buffer);
+  }
+  close(fd);
+  return ok;
+}
+
+size_t icsNameEnd(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ';' || line[i] == ':') return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string_view icsNameOf(std::string_view line) {
+  std::string_view name = line.substr(0, icsNameEnd(line));
+  while (!name.empty() && (name.back() == ' ' || (name.back() >= '\t' && name.back() <= '\r')))
+    name.remove_suffix(1);
+  return name;
+}
+
+bool icsComponentIs(std::string_view line, std::string_view kind) {
+  size_t at = icsNameEnd(line);
+  if (at == std::string_view::npos) return false;
+  std::string_view rest = line.substr(at + 1);
+  return rest.size() >= kind.size() && equalsNoCase(rest.substr(0, kind.size()), kind);
+}
+
+std::optional<std::string_view> icsValueOf(std::string_view line) {
+  size_t at = icsNameEnd(line);
+  if (at != std::string_view::npos && line[at] == ':') return line.substr(at + 1);
+  bool quoted = false;
+  for (size_t i = at == std::string_view::npos ? line.size() : at; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) return line.substr(i + 1);
+  }
+  return std::nullopt;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
+         });
+}

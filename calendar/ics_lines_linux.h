@@ -1,0 +1,77 @@
+// The physical lines of an iCalendar text, from memory or streamed from a file, so that a file
+// is never held whole: its memory stays bounded whatever its size or its longest line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Larger files are not read. Inline attachments make real files tens of megabytes large; a
+// file far larger is no calendar file, and reading it would take seconds.
+inline constexpr std::int64_t icsFileSizeLimit = std::int64_t{256} << 20;
+
+// A physical line longer than this is given cut to it, and the rest of it is passed over.
+inline constexpr size_t icsPhysicalLineLimit = size_t{1} << 20;
+
+// A text being read line by line.
+struct IcsLines {
+  int fd = -1;             // the file being read, or -1 for a text in memory
+  std::string buffer;      // bytes read from the file that are still needed
+  std::string_view data;   // the bytes at hand: the text, or the filled part of `buffer`
+  size_t pos = 0;          // where the next line begins in `data`
+  bool atEnd = false;      // nothing follows `data`
+  bool failed = false;     // a read failed, or the file outgrew icsFileSizeLimit
+  std::int64_t total = 0;  // bytes read from the file so far
+  bool sized = false;      // the file's size is known to be within icsFileSizeLimit
+  std::string cut;         // the kept part of a line that was cut
+};
+
+// One physical line.
+struct IcsLine {
+  std::string_view text;  // without its line end; valid until the next call of nextLine
+  bool cut = false;       // it was longer than icsPhysicalLineLimit: `text` is its beginning
+  bool folded = false;    // the next physical line continues it (starts with a space or tab)
+};
+
+// Lines of a text in memory, which must outlive them.
+IcsLines linesOfText(std::string_view text);
+
+// The next physical line of `lines`; false when none is left. A line ends at CR, LF or CRLF
+// alike: calendar programs write all three. Never fails; a read error ends the lines and sets
+// `failed`.
+bool nextLine(IcsLines& lines, IcsLine& line);
+
+// Reads the physical lines that continue `physical` (a fold: they start with a space or tab),
+// appending each without that first character to `line` (when not null) as long as it stays
+// within `limit`; sets `cut` when a fold would take it past, and leaves out the rest. `physical`
+// is then the last line read.
+void appendFolds(IcsLines& lines, IcsLine& physical, std::string* line, size_t limit, bool& cut);
+
+// The next content line, its folds joined, in `line`; false when none is left. libical joins
+// them alike, also after an empty line. A line longer than `limit` is cut (`cut` is set).
+bool nextContentLine(IcsLines& lines, std::string& line, size_t limit, bool& cut);
+
+// The whole text when all of it is still at hand (a text in memory, or a file that fit in one
+// read, once read to its end); else the empty view.
+std::string_view wholeText(const IcsLines& lines);
+
+// Opens the regular file at `path` (without blocking on a FIFO named like one), hands its lines
+// to `use` and closes it. False when it cannot be opened, is no regular file, is larger than
+// icsFileSizeLimit, or could not be read to its end (whatever `use` did meanwhile). `regular`
+// says that the caller already knows it to be a regular file.
+bool readIcsFile(const std::string& path, bool regular,
+                 const std::function<void(IcsLines& lines)>& use);
+
+// Content lines, read as libical reads them: the name ends at the first semicolon or colon
+// (npos: the line has neither) and is taken without trailing white space; the value follows the
+// first colon outside double quotes; names ignore case. A BEGIN or END line names a component
+// of `kind` when all that follows its name's semicolon or colon, parameters included, starts
+// with the kind's name.
+size_t icsNameEnd(std::string_view line);
+std::string_view icsNameOf(std::string_view line);
+bool icsComponentIs(std::string_view line, std::string_view kind);
+std::optional<std::string_view> icsValueOf(std::string_view line);
+bool equalsNoCase(std::string_view a, std::string_view b);

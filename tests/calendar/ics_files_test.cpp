@@ -1,0 +1,90 @@
+// Files as calendar programs write them: any line end, events without a calendar around them,
+// large inline attachments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ics_test_support.h"
+
+using namespace icstest;
+
+namespace {
+
+using IcsFilesTest = IcsFolderTest;
+
+// `text` with each LF replaced by `end`.
+std::string withLineEnds(const std::string& text, const std::string& end) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? end : std::string(1, c);
+  return out;
+}
+
+const std::string officeZone =
+    "BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+    "TZOFFSETFROM:+0200\nTZOFFSETTO:+0200\nEND:STANDARD\nEND:VTIMEZONE\n";
+
+// CR (old Lotus Notes exports), LF and CRLF end lines alike, folds included.
+TEST_F(IcsFilesTest, EveryLineEnd) {
+  std::string file = "BEGIN:VCALENDAR\nVERSION:2.0\n" + officeZone +
+                     "BEGIN:VEVENT\nUID:w\nDTSTART;TZID=Office:20240603T090000\n"
+                     "DTEND;TZID=Office:20240603T100000\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+                     "EXDATE;TZID=Office:20240610T090000\nSUMMARY:Weekly\n  review\n"
+                     "DESCRIPTION:two\n\tlines\nEND:VEVENT\nEND:VCALENDAR\n";
+  std::vector<std::string> expected = {
+      "Weekly review | 2024-06-03T07:00:00Z | 2024-06-03T08:00:00Z | 2024-06-03T07:00:00Z | 0 0",
+      "Weekly review | 2024-06-17T07:00:00Z | 2024-06-17T08:00:00Z | 2024-06-17T07:00:00Z | 0 0",
+  };
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    write("weekly.ics", withLineEnds(file, end));
+    EXPECT_EQ(rows(search()), expected) << "line end " << int(end[0]) << " " << int(end[1]);
+  }
+}
+
+// Several VEVENTs with no VCALENDAR around them are all read, with the zones beside them; so is
+// a single one.
+TEST_F(IcsFilesTest, EventsWithoutCalendar) {
+  write("bare.ics",
+        withLineEnds(officeZone + "BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Office:20240604T090000\n"
+                                  "SUMMARY:First\nEND:VEVENT\n"
+                                  "BEGIN:VEVENT\nUID:b\nDTSTART:20240605T090000Z\n"
+                                  "DURATION:PT1H\nSUMMARY:Second\nEND:VEVENT\n"
+                                  "BEGIN:VEVENT\nUID:b\nRECURRENCE-ID:20240605T090000Z\n"
+                                  "DTSTART:20240605T100000Z\nSUMMARY:Second moved\n"
+                                  "END:VEVENT\n",
+                     "\r\n"));
+  write("single.ics",
+        "BEGIN:VEVENT\r\nUID:s\r\nDTSTART:20240606T090000Z\r\nSUMMARY:Single\r\n"
+        "END:VEVENT\r\n");
+  std::vector<std::string> expected = {
+      "First | 2024-06-04T07:00:00Z | 2024-06-04T07:00:00Z | 2024-06-04T07:00:00Z | 0 0",
+      "Second moved | 2024-06-05T10:00:00Z | 2024-06-05T10:00:00Z | 2024-06-05T09:00:00Z | 0 0",
+      "Single | 2024-06-06T09:00:00Z | 2024-06-06T09:00:00Z | 2024-06-06T09:00:00Z | 0 0",
+  };
+  EXPECT_EQ(rows(search()), expected);
+}
+
+// An event carrying a large attachment inline, as Outlook writes them, is listed like any
+// other: base64 in folded lines, or in one line of tens of megabytes, before or after the
+// event's times.
+TEST_F(IcsFilesTest, LargeInlineAttachments) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (size_t i = 0; i < (size_t{15} << 20); ++i) base64 += alphabet[(i * 7 + i / 64) % 64];
+  std::string attach = "ATTACH;FMTTYPE=application/pdf;ENCODING=BASE64;VALUE=BINARY:";
+  std::string folded = attach + base64.substr(0, 14);
+  for (size_t at = 14; at < base64.size(); at += 74) folded += "\r\n " + base64.substr(at, 74);
+  std::string times = "DTSTART:20240604T090000Z\r\nDTEND:20240604T100000Z\r\n";
+  write("folded.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:f\r\n" + folded + "\r\n" + times +
+                          "SUMMARY:Folded\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  write("one-line.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:o\r\n" + times +
+                            "SUMMARY:One line\r\n" + attach + base64 + base64 +
+                            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  std::vector<std::string> expected = {
+      "Folded | 2024-06-04T09:00:00Z | 2024-06-04T10:00:00Z | 2024-06-04T09:00:00Z | 0 0",
+      "One line | 2024-06-04T09:00:00Z | 2024-06-04T10:00:00Z | 2024-06-04T09:00:00Z | 0 0",
+  };
+  EXPECT_EQ(rows(search()), expected);
+}
+
+}  // namespace
