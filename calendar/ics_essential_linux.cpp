@@ -41,6 +41,10 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
       nesting = 0;
       if (begin && zone) zoneStart = kept.size(), zoneId.clear();
       if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;
+      // Outside events only the calendars and their zones are read: tasks with attachments,
+      // calendar properties and lines after the calendar's end never reach libical.
+      keeping = inEvent || zoneStart != std::string::npos ||
+                ((begin || end) && icsComponentIs(line, "VCALENDAR"));
     } else if (begin) {
       keeping = false;
       ++nesting;

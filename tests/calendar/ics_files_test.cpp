@@ -87,4 +87,24 @@ TEST_F(IcsFilesTest, LargeInlineAttachments) {
   EXPECT_EQ(rows(search()), expected);
 }
 
+// What stands outside the events takes no part either, however large: a task carrying
+// attachments beside the event, calendar properties of megabytes, lines after the calendar's
+// end (a file cut while being written over a larger one).
+TEST_F(IcsFilesTest, LargeContentBesideTheEvents) {
+  std::string large(300 << 10, 'Q');
+  std::string task = "BEGIN:VTODO\r\nUID:t\r\n";
+  for (int i = 0; i < 70; ++i) task += "ATTACH;ENCODING=BASE64;VALUE=BINARY:" + large + "\r\n";
+  task += "END:VTODO\r\n";
+  std::string properties;
+  for (int i = 0; i < 70; ++i) properties += "X-ICON-" + std::to_string(i) + ":" + large + "\r\n";
+  std::string event =
+      "BEGIN:VEVENT\r\nUID:e\r\nDTSTART:20240604T090000Z\r\nSUMMARY:Kept\r\nEND:VEVENT\r\n";
+  write("task.ics", "BEGIN:VCALENDAR\r\n" + task + event + "END:VCALENDAR\r\n");
+  write("properties.ics", "BEGIN:VCALENDAR\r\n" + properties + event + "END:VCALENDAR\r\n");
+  write("trailing.ics", "BEGIN:VCALENDAR\r\n" + event + "END:VCALENDAR\r\n" + properties);
+  std::vector<std::string> expected(
+      3, "Kept | 2024-06-04T09:00:00Z | 2024-06-04T09:00:00Z | 2024-06-04T09:00:00Z | 0 0");
+  EXPECT_EQ(rows(search()), expected);
+}
+
 }  // namespace

@@ -113,8 +113,8 @@ TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
              "9,10,11,12,13,14,15,16,17,18,19,20,21,22,23\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
              event("UID:y\r\nDTSTART;TZID=YearlyBomb:20240605T100000\r\nSUMMARY:Zoned\r\n")));
   std::string deep;
-  for (int i = 0; i < 300000; ++i) deep += "BEGIN:X-NEST\r\n";
-  for (int i = 0; i < 300000; ++i) deep += "END:X-NEST\r\n";
+  for (int i = 0; i < 300000; ++i) deep += "BEGIN:VCALENDAR\r\n";
+  for (int i = 0; i < 300000; ++i) deep += "END:VCALENDAR\r\n";
   write("deep.ics", wrap(deep + event("UID:d\r\nDTSTART:20240602T100000Z\r\nSUMMARY:Deep\r\n")));
   ASSERT_EQ(mkfifo((folder + "/pipe.ics").c_str(), 0600), 0);
   ASSERT_TRUE(std::filesystem::create_directory(folder + "/folder.ics"));

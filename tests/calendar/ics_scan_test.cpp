@@ -181,17 +181,20 @@ bool knownZone(const std::string& tzid) {
 }
 
 // What libical gets: event lines the store reads (folds joined), zones it cannot find
-// elsewhere, everything outside events; not descriptions, alarms or zones it knows.
+// elsewhere, the calendars around them; not descriptions, alarms, zones it knows, calendar
+// properties, other components or stray lines.
 TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   std::string text =
-      "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
+      "BEGIN:VCALENDAR\r\nPRODID:x\r\nEND:VEVENT\r\n"
+      "BEGIN:VTODO\r\nUID:t\r\nATTACH:abc\r\nEND:VTODO\r\n"
       "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
       "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
       "BEGIN:VEVENT\r\nUID:a\r\nDESCRIPTION:long\r\n text\r\nSUMMARY:Fol\r\n ded\r\n"
       "BEGIN:VALARM\r\nTRIGGER:-PT5M\r\nSUMMARY:alarm\r\nEND:VALARM\r\n"
-      "dtstart;TZID=Office:20240101T100000\r\nX-OTHER:1\r\nEND:VEVENT\r\nEND:VCALENDAR";
+      "dtstart;TZID=Office:20240101T100000\r\nX-OTHER:1\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
+      "X-AFTER:1";
   std::string expected =
-      "BEGIN:VCALENDAR\r\nPRODID:x\r\n"
+      "BEGIN:VCALENDAR\r\n"
       "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Folded\r\n"
       "dtstart;TZID=Office:20240101T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
@@ -218,8 +221,8 @@ TEST(IcsScanTest, EssentialTextCutsLongLines) {
 TEST(IcsScanTest, EssentialTextRefusesDeepNesting) {
   auto nested = [](int levels) {
     std::string text = "BEGIN:VCALENDAR\r\n";
-    for (int i = 0; i < levels; ++i) text += "BEGIN:X-NEST\r\n";
-    for (int i = 0; i < levels; ++i) text += "END:X-NEST\r\n";
+    for (int i = 0; i < levels; ++i) text += "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < levels; ++i) text += "END:VCALENDAR\r\n";
     return text + "END:VCALENDAR\r\n";
   };
   EXPECT_EQ(essentialText(nested(icsNestingLimit - 1), knownZone), nested(icsNestingLimit - 1));
