@@ -23,6 +23,8 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
   bool inEvent = false;
   int nesting = 0;
   size_t zoneStart = std::string::npos;  // where the VTIMEZONE being copied began in `kept`
+  size_t eventStart = 0;                 // where the VEVENT being copied began in `kept`
+  int calendars = 0;                     // VCALENDARs open in `kept`
   std::string zoneId;
   int depth = 0;  // components open in `kept`
   std::string line;
@@ -43,8 +45,11 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
       if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;
       // Outside events only the calendars and their zones are read: tasks with attachments,
       // calendar properties and lines after the calendar's end never reach libical.
-      keeping = inEvent || zoneStart != std::string::npos ||
-                ((begin || end) && icsComponentIs(line, "VCALENDAR"));
+      bool calendar = (begin || end) && icsComponentIs(line, "VCALENDAR");
+      keeping = inEvent || zoneStart != std::string::npos || calendar;
+      if (inEvent) eventStart = kept.size();
+      if (calendar && zoneStart == std::string::npos)
+        calendars = begin ? calendars + 1 : std::max(0, calendars - 1);
     } else if (begin) {
       keeping = false;
       ++nesting;
@@ -68,6 +73,11 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
     if (kept.size() > icsEssentialByteLimit) return {};
   }
   if (lines.failed) return {};
+  // A file cut short (still being written): libical gives nothing of a calendar that never
+  // ends, so its complete events are closed in, and the event or zone it was cut in is dropped.
+  if (inEvent || zoneStart != std::string::npos)
+    kept.resize(std::min(inEvent ? eventStart : kept.size(), zoneStart));
+  for (; calendars > 0; --calendars) kept.append("END:VCALENDAR\r\n");
   return kept;
 }
 

@@ -52,6 +52,7 @@ ScanBounds scanBounds(IcsLines& lines);
 // icsLineByteLimit is cut there. A text whose kept components nest deeper than icsNestingLimit
 // gives the empty text: libical frees components recursively, and thousands of levels would
 // overflow the stack. So does a text whose kept lines come to more than icsEssentialByteLimit, or
-// whose lines could not be read to their end.
+// whose lines could not be read to their end. A text cut short is closed after its last complete
+// event, zone or calendar.
 std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));
 std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& tzid));

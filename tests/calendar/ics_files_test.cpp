@@ -87,6 +87,25 @@ TEST_F(IcsFilesTest, LargeInlineAttachments) {
   EXPECT_EQ(rows(search()), expected);
 }
 
+// A file cut short (still being written, or truncated while read) gives its complete events;
+// the event or zone that it was cut in is left out.
+TEST_F(IcsFilesTest, FileCutShort) {
+  std::string whole = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + withLineEnds(officeZone, "\r\n") +
+                      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Office:20240604T090000\r\n"
+                      "SUMMARY:Complete\r\nEND:VEVENT\r\n"
+                      "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240605T090000Z\r\nSUMMARY:Cut\r\n"
+                      "RRULE:FREQ=DAILY;COUNT=2\r\nEND:VEVENT\r\n"
+                      "BEGIN:VTIMEZONE\r\nTZID:Late\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n";
+  size_t second = whole.find("BEGIN:VEVENT\r\nUID:b");
+  size_t late = whole.find("BEGIN:VTIMEZONE\r\nTZID:Late");
+  std::vector<size_t> cuts = {second, second + 20, whole.find("RRULE") + 15, late + 10,
+                              whole.size() - 5};
+  for (size_t cut : cuts) write("cut" + std::to_string(cut) + ".ics", whole.substr(0, cut));
+  auto events = search();
+  EXPECT_EQ(countTitled(events, "Complete"), cuts.size());
+  EXPECT_EQ(countTitled(events, "Cut"), 2 * 2u);  // the files cut after its end
+}
+
 // What stands outside the events takes no part either, however large: a task carrying
 // attachments beside the event, calendar properties of megabytes, lines after the calendar's
 // end (a file cut while being written over a larger one).
