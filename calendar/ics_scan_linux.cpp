@@ -116,7 +116,8 @@ bool wantedName(std::string_view name, bool inEvent) {
 
 // How far a rule can reach: to its UNTIL; for a counted daily or weekly rule with no limits
 // other than weekdays, COUNT periods (a weekly period always holds a listed weekday; a daily one
-// only once in seven, so a daily rule limited by weekdays counts weeks); else unbounded.
+// only once in seven, so a daily rule limited by weekdays counts weeks); else unbounded. Like
+// libical, the rule is read up to its first empty part.
 void readRule(EventScan& event, std::string_view value) {
   event.hasRule = true;
   std::optional<ScanSeconds> until, count, interval = 1, period;
@@ -125,6 +126,7 @@ void readRule(EventScan& event, std::string_view value) {
     size_t semi = std::min(value.find(';', at), value.size());
     std::string_view part = value.substr(at, semi - at);
     at = semi + 1;
+    if (part.empty()) break;
     size_t eq = part.find('=');
     std::string_view key = part.substr(0, eq),
                      v = part.substr(eq == part.npos ? part.size() : eq + 1);

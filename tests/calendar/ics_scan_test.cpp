@@ -144,6 +144,8 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
       // libical does not take "BEGIN" without a colon for a component, nor must anyone else.
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
           "BEGIN\r\nEND:VEVENT\r\nRRULE:FREQ=DAILY\r\nEND:VCALENDAR\r\nEND:VCALENDAR\r\n",
+      // libical reads a rule up to its first empty part: this one has no COUNT.
+      "BEGIN:VEVENT\r\n" + start + "RRULE:FREQ=DAILY;;COUNT=3\r\nEND:VEVENT\r\n",
       // libical reads a fold after an empty line as a line of its own.
       "BEGIN:VEVENT\r\n" + start + "\r\n RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start + "EN\r\n D:VEVENT\r\nRRULE:FREQ=DAILY\r\n" +
