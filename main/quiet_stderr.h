@@ -20,6 +20,7 @@
 #endif
 
 #ifdef QUIET_STDERR_SANITIZED
+#include <dlfcn.h>
 #include <sanitizer/common_interface_defs.h>
 
 #include <cstdint>
@@ -83,13 +84,21 @@ __attribute__((constructor)) void quietAtStart() {
 #ifdef QUIET_STDERR_SANITIZED
 // A sanitizer's findings must reach whoever runs the tests: its reports go to the standard
 // error the process started with. The runtime sets up its report file as it starts, which may
-// come after the code above, so this runs later, with the program's own initialisers. (GCC's
-// separate UBSan runtime sets its file up only at its first report, which then goes to
-// /dev/null; the test preset makes it abort, so the exit status still shows it.)
+// come after the code above, so this runs later, with the program's own initialisers.
 __attribute__((constructor)) void keepSanitizerReports() {
   if (startedStandardError < 0) return;
-  __sanitizer_set_report_fd(
-      reinterpret_cast<void*>(static_cast<std::intptr_t>(startedStandardError)));
+  auto asReportFd = [](int fd) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)); };
+  __sanitizer_set_report_fd(asReportFd(startedStandardError));
+#if defined(__linux__) && !defined(__clang__)
+  // GCC links UBSan's runtime apart from ASan's, with a report file of its own. UBSan starts at
+  // its first report and then resets ASan's file, closing it: UBSan's gets a copy.
+  if (void* ubsan = dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+    using SetReportFd = void (*)(void*);
+    auto set = reinterpret_cast<SetReportFd>(dlsym(ubsan, "__sanitizer_set_report_fd"));
+    int copy = copyAbove(startedStandardError, STDERR_FILENO + 1);
+    if (set && copy >= 0) set(asReportFd(copy));
+  }
+#endif
 }
 #endif
 
