@@ -286,6 +286,14 @@ TEST_F(IcsRecurrenceTest, WallTimesAtChangesOfSummerTime) {
                "2024-11-01T00:00:00", "2024-12-01T00:00:00", 16),
         (std::vector<std::string>{"2024-11-02T05:30", "2024-11-03T05:30", "2024-11-04T06:30"}))
         << zone;
+    // 02:15 is skipped and read as 03:15 EDT, after 03:00 EDT, which the walk reaches later.
+    EXPECT_EQ(starts({std::string("DTSTART") + zone + ":20240310T000000",
+                      "RRULE:FREQ=MINUTELY;INTERVAL=45;COUNT=7"},
+                     "2024-03-01T00:00:00", "2024-04-01T00:00:00", 16),
+              (std::vector<std::string>{"2024-03-10T05:00", "2024-03-10T05:45", "2024-03-10T06:30",
+                                        "2024-03-10T07:00", "2024-03-10T07:15", "2024-03-10T07:45",
+                                        "2024-03-10T08:30"}))
+        << zone;
   }
 }
 
