@@ -271,6 +271,28 @@ TEST_F(IcsRecurrenceTest, RfcExamples) {
     EXPECT_EQ(starts(c.lines, c.from, c.to, c.width), c.expected) << c.lines.back();
 }
 
+// A sub-daily rule whose limits leave out most of its periods passes over them in one step: a
+// rule every second limited to second 0, begun years before the range, gives every minute of it.
+TEST_F(IcsRecurrenceTest, SubDailyLimitsPassOverTheTimesTheyLeaveOut) {
+  struct Case {
+    const char* rule;
+    size_t count;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {"FREQ=SECONDLY;BYSECOND=0", 60, "2024-06-03T12:00", "2024-06-03T12:59"},
+      {"FREQ=SECONDLY;BYMINUTE=10,40;BYSECOND=5", 2, "2024-06-03T12:10", "2024-06-03T12:40"},
+      {"FREQ=MINUTELY;BYHOUR=12;BYMINUTE=58", 1, "2024-06-03T12:58", "2024-06-03T12:58"},
+  };
+  for (const Case& c : cases) {
+    auto found = starts({"DTSTART:20200101T000000Z", std::string("RRULE:") + c.rule},
+                        "2024-06-03T12:00:00", "2024-06-03T13:00:00", 16);
+    ASSERT_EQ(found.size(), c.count) << c.rule;
+    EXPECT_EQ(found.front(), c.first) << c.rule;
+    EXPECT_EQ(found.back(), c.last) << c.rule;
+  }
+}
+
 // A daily time that the change to summer time skips is read with the offset before the change
 // (02:30 becomes 03:30 EDT); one that the change back gives twice is the first (EDT); in a zone
 // as in floating local time.
