@@ -319,6 +319,17 @@ TEST_F(IcsRecurrenceTest, WallTimesAtChangesOfSummerTime) {
   }
 }
 
+// Floating times centuries away are local time as the zone database has it then (New York's
+// mean solar time before 1883), in every step of the walk.
+TEST_F(IcsRecurrenceTest, FloatingTimesInFarYears) {
+  EXPECT_EQ(starts({"DTSTART:15000101T090000", "RRULE:FREQ=DAILY"}, "1500-03-01T00:00:00",
+                   "1500-03-03T00:00:00", 19),
+            (std::vector<std::string>{"1500-03-01T13:56:02", "1500-03-02T13:56:02"}));
+  EXPECT_EQ(starts({"DTSTART:25000101T090000", "RRULE:FREQ=DAILY"}, "2500-07-01T00:00:00",
+                   "2500-07-03T00:00:00", 16),
+            (std::vector<std::string>{"2500-07-01T13:00", "2500-07-02T13:00"}));
+}
+
 // A DURATION's days and weeks keep the wall clock (23 or 25 hours across a change of summer
 // time); its hours, minutes and seconds, and DTEND, are exact.
 TEST_F(IcsRecurrenceTest, DayDurationsKeepTheWallClock) {
@@ -347,6 +358,10 @@ TEST_F(IcsRecurrenceTest, DayDurationsKeepTheWallClock) {
         "DTEND;TZID=America/New_York:20240310T100000"},
        "2024-03-01T00:00:00",
        "2024-03-10T14:00:00Z"},
+      // A DTEND that cannot be read counts as none: an all-day event lasts its day.
+      {{"DTSTART;VALUE=DATE:20240309", "DTEND;VALUE=DATE:00000101"},
+       "2024-03-01T00:00:00",
+       "2024-03-10T05:00:00Z"},
       // The second instance of a series, asked for alone.
       {{"DTSTART;TZID=America/New_York:20240308T220000", "DURATION:P2D",
         "RRULE:FREQ=DAILY;COUNT=3"},
