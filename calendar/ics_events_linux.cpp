@@ -16,11 +16,11 @@ using std::chrono::milliseconds;
 
 // The length of the instances: DTEND (an exact length), else DURATION (its days and weeks keep
 // the wall clock, the rest is exact), else a day for a date and nothing for a time. An end
-// before the start counts as the start.
+// before the start counts as the start; one that cannot be read, as none.
 void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant startAt,
                 icalcomponent* calendar) {
   icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY, calendar);
-  if (!ical().icaltime_is_null_time(end)) {
+  if (wallSecondsOf(end) != wallUnknown) {
     if (series.allDay && end.is_date) {
       series.lengthDays = std::max(0, wallDay(end) - wallDay(start));
     } else if (auto endAt = instantOf(end)) {

@@ -41,10 +41,18 @@ struct IcsInstance {
   Instant original = {};  // the start the series gives it, before a later override moved it
 };
 
-// One recurrence rule being walked.
+// One recurrence rule being walked. A wall time that a change of summer time skips is read as a
+// later instant than the wall times just after the change, which the walk reaches later: an
+// instance waits until the walk has passed the wall time that its instant shows.
 struct IcsRule {
   RecurWalk walk;
-  std::optional<IcsInstance> pending;
+  std::optional<IcsInstance> pending;  // the rule's next instance by start
+  struct Waiting {
+    IcsInstance instance;
+    WallSeconds shows;  // the wall time of its instant
+  };
+  std::vector<Waiting> waiting;  // by start
+  WallSeconds walked = 0;        // the wall time given by the walk last
 };
 
 // One VEVENT: a single event, a series (DTSTART, RRULE, RDATE, less EXDATE and the instances

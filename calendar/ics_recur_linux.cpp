@@ -18,13 +18,25 @@ bool overBudget(const IcsSeries& series) {
 }
 
 void fill(IcsSeries& series, IcsRule& rule) {
-  while (!rule.pending && !rule.walk.done && !overBudget(series)) {
+  while (!rule.pending && !overBudget(series)) {
+    if (!rule.waiting.empty() && (rule.walk.done || rule.waiting.front().shows <= rule.walked)) {
+      rule.pending = rule.waiting.front().instance;
+      rule.waiting.erase(rule.waiting.begin());
+      return;
+    }
+    if (rule.walk.done) return;
     Clock::time_point begun = Clock::now();
     auto wall = nextRecurrence(rule.walk, series.periods);
     auto at = wall ? instantOfWall(*wall, series.zone, series.allDay) : std::nullopt;
+    WallSeconds shows =
+        at && !series.allDay ? wallSecondsOf(wallTimeOf(*at, series.zone)) : wall.value_or(0);
     series.document->spent += Clock::now() - begun;
     if (wall && !at) rule.walk.done = true;
-    if (at) rule.pending = IcsInstance{*at, *at, *wall, false};
+    if (!at) continue;
+    rule.walked = *wall;
+    auto later = std::find_if(rule.waiting.begin(), rule.waiting.end(),
+                              [&](const IcsRule::Waiting& w) { return w.instance.start > *at; });
+    rule.waiting.insert(later, {{*at, *at, *wall, false}, shows});
   }
 }
 
@@ -109,7 +121,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
     if (!walk) continue;
     walk->until = std::min(stop, untilWall(rule.until, start, series.zone));
     skipRecurrence(*walk, wallSecondsOf(wallTimeOf(skipTo, series.zone)));
-    series.rules.push_back({std::move(*walk), std::nullopt});
+    series.rules.push_back({std::move(*walk), std::nullopt, {}, 0});
   }
   ical().icalerror_clear_errno();
 }

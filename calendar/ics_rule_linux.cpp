@@ -226,6 +226,14 @@ std::int64_t periodFrom(const RecurWalk& walk, WallSeconds at) {
   return -floorDiv(firstPeriodStart(walk) - at, step);
 }
 
+// Where the next unit (`unit` seconds long) that a limit lists begins: its next listed value in
+// the enclosing unit that began at `outerStart`, else the start of the next enclosing unit.
+WallSeconds nextListed(const std::vector<int>& limit, int value, WallSeconds outerStart,
+                       WallSeconds unit, WallSeconds outer) {
+  auto next = std::upper_bound(limit.begin(), limit.end(), value);
+  return next == limit.end() ? outerStart + outer : outerStart + *next * unit;
+}
+
 bool singleListed(const std::vector<int>& limit, int value, std::vector<int>& out) {
   out.clear();
   if (!limit.empty() && !listed(limit, value)) return false;
@@ -234,27 +242,28 @@ bool singleListed(const std::vector<int>& limit, int value, std::vector<int>& ou
 }
 
 // A sub-daily period: its one day, hour, minute or second, unless a limit rules it out, in
-// which case the walk moves on to the next day, hour or minute that could pass.
+// which case the walk moves on to the next day, or the next hour, minute or second listed.
 bool loadSubDaily(RecurWalk& walk) {
   const RecurRule& rule = walk.rule;
   WallSeconds begin = firstPeriodStart(walk) + walk.period * stepSeconds(rule);
   std::int64_t day = wallDayOf(begin);
   WallSeconds clock = begin - day * wallDaySeconds;
   int hour = static_cast<int>(clock / 3600), minute = static_cast<int>(clock / 60 % 60);
+  int second = static_cast<int>(clock % 60);
   std::optional<WallSeconds> skipTo;
   if (!dayPasses(rule, day)) {
     skipTo = (day + 1) * wallDaySeconds;
   } else if (!singleListed(rule.hours, hour, walk.hours)) {
-    skipTo = begin - clock % 3600 + 3600;
+    skipTo = nextListed(rule.hours, hour, day * wallDaySeconds, 3600, wallDaySeconds);
   } else if (rule.frequency == RuleFrequency::hourly) {
     walk.minutes = rule.minutes;
     walk.seconds = rule.seconds;
   } else if (!singleListed(rule.minutes, minute, walk.minutes)) {
-    skipTo = begin - clock % 60 + 60;
+    skipTo = nextListed(rule.minutes, minute, begin - clock % 3600, 60, 3600);
   } else if (rule.frequency == RuleFrequency::minutely) {
     walk.seconds = rule.seconds;
-  } else if (!singleListed(rule.seconds, static_cast<int>(clock % 60), walk.seconds)) {
-    skipTo = begin + 1;
+  } else if (!singleListed(rule.seconds, second, walk.seconds)) {
+    skipTo = nextListed(rule.seconds, second, begin - second, 1, 60);
   }
   if (skipTo) {
     walk.period = std::max(walk.period + 1, periodFrom(walk, *skipTo));

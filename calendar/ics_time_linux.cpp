@@ -189,7 +189,8 @@ icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
   icaltimetype utc = fieldsAt(whole.time_since_epoch().count());
   utc.zone = ical().icaltimezone_get_utc_timezone();
   if (zone) return ical().icaltime_convert_to_zone(utc, zone);
-  std::time_t when = std::chrono::system_clock::to_time_t(whole);
+  // Not to_time_t, which goes through the clock's nanoseconds: they end within 292 years of 1970.
+  std::time_t when = whole.time_since_epoch().count();
   std::tm fields{};
   if (!localtime_r(&when, &fields)) return utc;
   icaltimetype local = ical().icaltime_null_time();

@@ -271,6 +271,28 @@ TEST_F(IcsRecurrenceTest, RfcExamples) {
     EXPECT_EQ(starts(c.lines, c.from, c.to, c.width), c.expected) << c.lines.back();
 }
 
+// A sub-daily rule whose limits leave out most of its periods passes over them in one step: a
+// rule every second limited to second 0, begun years before the range, gives every minute of it.
+TEST_F(IcsRecurrenceTest, SubDailyLimitsPassOverTheTimesTheyLeaveOut) {
+  struct Case {
+    const char* rule;
+    size_t count;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {"FREQ=SECONDLY;BYSECOND=0", 60, "2024-06-03T12:00", "2024-06-03T12:59"},
+      {"FREQ=SECONDLY;BYMINUTE=10,40;BYSECOND=5", 2, "2024-06-03T12:10", "2024-06-03T12:40"},
+      {"FREQ=MINUTELY;BYHOUR=12;BYMINUTE=58", 1, "2024-06-03T12:58", "2024-06-03T12:58"},
+  };
+  for (const Case& c : cases) {
+    auto found = starts({"DTSTART:20200101T000000Z", std::string("RRULE:") + c.rule},
+                        "2024-06-03T12:00:00", "2024-06-03T13:00:00", 16);
+    ASSERT_EQ(found.size(), c.count) << c.rule;
+    EXPECT_EQ(found.front(), c.first) << c.rule;
+    EXPECT_EQ(found.back(), c.last) << c.rule;
+  }
+}
+
 // A daily time that the change to summer time skips is read with the offset before the change
 // (02:30 becomes 03:30 EDT); one that the change back gives twice is the first (EDT); in a zone
 // as in floating local time.
@@ -286,7 +308,26 @@ TEST_F(IcsRecurrenceTest, WallTimesAtChangesOfSummerTime) {
                "2024-11-01T00:00:00", "2024-12-01T00:00:00", 16),
         (std::vector<std::string>{"2024-11-02T05:30", "2024-11-03T05:30", "2024-11-04T06:30"}))
         << zone;
+    // 02:15 is skipped and read as 03:15 EDT, after 03:00 EDT, which the walk reaches later.
+    EXPECT_EQ(starts({std::string("DTSTART") + zone + ":20240310T000000",
+                      "RRULE:FREQ=MINUTELY;INTERVAL=45;COUNT=7"},
+                     "2024-03-01T00:00:00", "2024-04-01T00:00:00", 16),
+              (std::vector<std::string>{"2024-03-10T05:00", "2024-03-10T05:45", "2024-03-10T06:30",
+                                        "2024-03-10T07:00", "2024-03-10T07:15", "2024-03-10T07:45",
+                                        "2024-03-10T08:30"}))
+        << zone;
   }
+}
+
+// Floating times centuries away are local time as the zone database has it then (New York's
+// mean solar time before 1883), in every step of the walk.
+TEST_F(IcsRecurrenceTest, FloatingTimesInFarYears) {
+  EXPECT_EQ(starts({"DTSTART:15000101T090000", "RRULE:FREQ=DAILY"}, "1500-03-01T00:00:00",
+                   "1500-03-03T00:00:00", 19),
+            (std::vector<std::string>{"1500-03-01T13:56:02", "1500-03-02T13:56:02"}));
+  EXPECT_EQ(starts({"DTSTART:25000101T090000", "RRULE:FREQ=DAILY"}, "2500-07-01T00:00:00",
+                   "2500-07-03T00:00:00", 16),
+            (std::vector<std::string>{"2500-07-01T13:00", "2500-07-02T13:00"}));
 }
 
 // A DURATION's days and weeks keep the wall clock (23 or 25 hours across a change of summer
@@ -317,6 +358,10 @@ TEST_F(IcsRecurrenceTest, DayDurationsKeepTheWallClock) {
         "DTEND;TZID=America/New_York:20240310T100000"},
        "2024-03-01T00:00:00",
        "2024-03-10T14:00:00Z"},
+      // A DTEND that cannot be read counts as none: an all-day event lasts its day.
+      {{"DTSTART;VALUE=DATE:20240309", "DTEND;VALUE=DATE:00000101"},
+       "2024-03-01T00:00:00",
+       "2024-03-10T05:00:00Z"},
       // The second instance of a series, asked for alone.
       {{"DTSTART;TZID=America/New_York:20240308T220000", "DURATION:P2D",
         "RRULE:FREQ=DAILY;COUNT=3"},
