@@ -87,6 +87,18 @@ TEST_F(IcsHostileTest, TitlesAreValidText) {
   EXPECT_EQ(events[1].title->size(), icsTitleByteLimit);
 }
 
+// A zero byte in a line that libical is given ends the text it reads: that event, and every one
+// after it in the file, would be lost.
+TEST_F(IcsHostileTest, ZeroBytesLoseNoEvents) {
+  using namespace std::string_literals;
+  write("zero.ics", wrap(event("UID:z1\r\nDTSTART:20240602T100000Z\r\nSUMMARY:zero\0byte\r\n"s) +
+                         event("UID:z2\r\nDTSTART:20240603T100000Z\r\nSUMMARY:After\r\n")));
+  auto events = search();
+  EXPECT_EQ(countTitled(events, "Good"), 1u);
+  EXPECT_EQ(countTitled(events, "zero byte"), 1u);
+  EXPECT_EQ(countTitled(events, "After"), 1u);
+}
+
 // Files cut off, binary, zone definitions that would expand for ever, and things
 // that are not regular files: none stops the search or hides the good file.
 TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
