@@ -61,9 +61,11 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
     } else {
       keeping = nesting == 0 && (!named || essentialName(name));
     }
-    // libical reads a C string: a zero byte would end the text there, losing every later event.
-    if (keeping) std::replace(line.begin(), line.end(), '\0', ' ');
-    if (keeping) kept.append(line).append("\r\n");
+    if (keeping) {
+      // libical reads a C string: a zero byte would end the text there, losing every later event.
+      std::replace(line.begin(), line.end(), '\0', ' ');
+      kept.append(line).append("\r\n");
+    }
     if (keeping && (begin || end)) {
       depth = begin ? depth + 1 : std::max(0, depth - 1);
       if (depth > icsNestingLimit) return {};

@@ -14,6 +14,17 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// A DURATION's calendar days (weeks included; bounded to ten thousand years), which keep the
+// wall clock, and the exact rest.
+int durationDays(const icaldurationtype& d) {
+  return static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
+}
+
+milliseconds durationExact(const icaldurationtype& d) {
+  return std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
+         std::chrono::seconds(d.seconds);
+}
+
 // The length of the instances: DTEND (an exact length), else DURATION (its days and weeks keep
 // the wall clock, the rest is exact), else a day for a date and nothing for a time. An end
 // before the start counts as the start; one that cannot be read, as none.
@@ -31,9 +42,8 @@ void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
   if (ical().icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
     icaldurationtype d = ical().icalcomponent_get_duration(event);
     if (d.is_neg) return;
-    series.lengthDays = static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
-    series.length = std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
-                    std::chrono::seconds(d.seconds);
+    series.lengthDays = durationDays(d);
+    series.length = durationExact(d);
     return;
   }
   if (series.allDay) series.lengthDays = 1;
@@ -47,18 +57,14 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
     icaltimetype when = zonedTime(p, period ? value.period.start : value.time, calendar);
     auto at = instantOf(when);
     if (!at) continue;
-    WallSeconds wall =
-        when.is_date ? wallSecondsOf(when) : wallSecondsOf(wallTimeOf(*at, series.zone));
+    WallSeconds wall = when.is_date ? wallSecondsOf(when) : wallSecondsAt(*at, series.zone);
     IcsInstance instance{*at, *at, wall, true};
     if (period && !ical().icaltime_is_null_time(value.period.end)) {
       auto end = instantOf(zonedTime(p, value.period.end, calendar));
       instance.end = std::max(*at, end.value_or(*at));
     } else if (period && !value.period.duration.is_neg) {
       icaldurationtype d = value.period.duration;
-      auto exact = std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
-                   std::chrono::seconds(d.seconds);
-      instance.end =
-          endAfter(*at, wall, series.zone, false, std::min(d.weeks * 7 + d.days, 3660000u), exact);
+      instance.end = endAfter(*at, wall, series.zone, false, durationDays(d), durationExact(d));
     } else if (!period) {
       instance.fixedEnd = false;  // the walk gives it the series' length
     }
@@ -171,8 +177,7 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
   auto window = readEvent(document, source.event, source.calendar, owner, fileName, source.index,
                           from - (moved - id) - spread, to - (moved - id));
   if (!window) return std::nullopt;
-  window->shift =
-      wallSecondsOf(wallTimeOf(moved, master.zone)) - wallSecondsOf(wallTimeOf(id, master.zone));
+  window->shift = wallSecondsAt(moved, master.zone) - wallSecondsAt(id, master.zone);
   window->windowStart = id;
   window->windowEnd = windowEnd;
   window->overridden = master.overridden;

@@ -28,8 +28,7 @@ void fill(IcsSeries& series, IcsRule& rule) {
     Clock::time_point begun = Clock::now();
     auto wall = nextRecurrence(rule.walk, series.periods);
     auto at = wall ? instantOfWall(*wall, series.zone, series.allDay) : std::nullopt;
-    WallSeconds shows =
-        at && !series.allDay ? wallSecondsOf(wallTimeOf(*at, series.zone)) : wall.value_or(0);
+    WallSeconds shows = at && !series.allDay ? wallSecondsAt(*at, series.zone) : wall.value_or(0);
     series.document->spent += Clock::now() - begun;
     if (wall && !at) rule.walk.done = true;
     if (!at) continue;
@@ -102,7 +101,7 @@ WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, ical
   if (start.is_date) return std::int64_t{wallDayOf(written)} * wallDaySeconds;
   if (until.is_date || !ical().icaltime_is_utc(until)) return written;
   auto at = instantOf(until);
-  return at ? wallSecondsOf(wallTimeOf(*at, zone)) : written;
+  return at ? wallSecondsAt(*at, zone) : written;
 }
 
 }  // namespace
@@ -112,7 +111,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
   WallSeconds startWall = wallSecondsOf(start);
   if (startWall == wallUnknown) return;
   // Instances after the range are never needed, nor are those that end before it.
-  WallSeconds stop = wallSecondsOf(wallTimeOf(to + days(2), series.zone));
+  WallSeconds stop = wallSecondsAt(to + days(2), series.zone);
   Instant skipTo = from - series.length - days(series.lengthDays) - days(2);
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
@@ -120,7 +119,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
     auto walk = recurWalkOf(rule, startWall, start.is_date);
     if (!walk) continue;
     walk->until = std::min(stop, untilWall(rule.until, start, series.zone));
-    skipRecurrence(*walk, wallSecondsOf(wallTimeOf(skipTo, series.zone)));
+    skipRecurrence(*walk, wallSecondsAt(skipTo, series.zone));
     series.rules.push_back({std::move(*walk), std::nullopt, {}, 0});
   }
   ical().icalerror_clear_errno();

@@ -207,17 +207,20 @@ bool subDaily(const RecurRule& rule) {
   return rule.frequency < RuleFrequency::daily;
 }
 
+// The unit of a sub-daily rule's frequency, and its step: INTERVAL units.
+WallSeconds unitSeconds(const RecurRule& rule) {
+  return rule.frequency == RuleFrequency::hourly     ? 3600
+         : rule.frequency == RuleFrequency::minutely ? 60
+                                                     : 1;
+}
+
 WallSeconds stepSeconds(const RecurRule& rule) {
-  WallSeconds unit = rule.frequency == RuleFrequency::hourly     ? 3600
-                     : rule.frequency == RuleFrequency::minutely ? 60
-                                                                 : 1;
-  return unit * rule.interval;
+  return unitSeconds(rule) * rule.interval;
 }
 
 // DTSTART cut down to the unit of a sub-daily rule: where its first period begins.
 WallSeconds firstPeriodStart(const RecurWalk& walk) {
-  WallSeconds unit = stepSeconds(walk.rule) / walk.rule.interval;
-  return walk.start - floorMod(walk.start, static_cast<int>(unit));
+  return walk.start - floorMod(walk.start, static_cast<int>(unitSeconds(walk.rule)));
 }
 
 // The first period whose start is at or after wall time `at` (sub-daily rules).
@@ -427,7 +430,7 @@ void skipRecurrence(RecurWalk& walk, WallSeconds to) {
       units = toDay - startDay;
       break;
     default:
-      units = (to - firstPeriodStart(walk)) / (stepSeconds(rule) / rule.interval);
+      units = (to - firstPeriodStart(walk)) / unitSeconds(rule);
       break;
   }
   std::int64_t period = floorDiv(units, rule.interval);

@@ -114,16 +114,15 @@ icaltimetype fieldsAt(WallSeconds wall) {
 // day the clocks go from 02:00 to 03:00 is 03:30).
 Instant zonedInstant(const icaltimetype& time, Instant read) {
   auto zone = const_cast<icaltimezone*>(time.zone);
-  auto wallAt = [zone](Instant at) { return wallSecondsOf(wallTimeOf(at, zone)); };
   auto epochSeconds = [](Instant at) {
     return std::chrono::floor<seconds>(at).time_since_epoch().count();
   };
   WallSeconds wall = wallSecondsOf(time);
   Instant dayBefore = read - days(1);
-  WallSeconds offsetBefore = wallAt(dayBefore) - epochSeconds(dayBefore);
+  WallSeconds offsetBefore = wallSecondsAt(dayBefore, zone) - epochSeconds(dayBefore);
   if (offsetBefore == wall - epochSeconds(read)) return read;
   Instant earlier = read + seconds(wall - offsetBefore - epochSeconds(read));
-  return wallAt(earlier) == wall || wallAt(read) != wall ? earlier : read;
+  return wallSecondsAt(earlier, zone) == wall || wallSecondsAt(read, zone) != wall ? earlier : read;
 }
 
 }  // namespace
@@ -201,6 +200,10 @@ icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
   local.minute = fields.tm_min;
   local.second = fields.tm_sec;
   return local;
+}
+
+WallSeconds wallSecondsAt(Instant instant, icaltimezone* zone) {
+  return wallSecondsOf(wallTimeOf(instant, zone));
 }
 
 std::optional<Instant> localMidnight(std::int32_t day) {

@@ -42,5 +42,8 @@ Instant endAfter(Instant start, WallSeconds wall, icaltimezone* zone, bool date,
 // The wall time of an instant in a zone (null: local time), as libical keeps times.
 icaltimetype wallTimeOf(Instant instant, icaltimezone* zone);
 
+// The same as seconds on that wall clock (wallSecondsOf).
+WallSeconds wallSecondsAt(Instant instant, icaltimezone* zone);
+
 // Local midnight at the start of day number `day`; none when out of range.
 std::optional<Instant> localMidnight(std::int32_t day);

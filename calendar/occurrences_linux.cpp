@@ -77,7 +77,8 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end,
             ScanBounds bounds = scanBounds(lines);
             wanted = bounds.hasEvents && bounds.latest >= from && bounds.earliest < to;
             file.earliest = bounds.earliest;
-            if (wanted && wholeText(lines).size() <= keptTextLimit) file.text = wholeText(lines);
+            std::string_view whole = wholeText(lines);
+            if (wanted && whole.size() <= keptTextLimit) file.text = whole;
           });
       if (read && wanted) candidates.push_back(std::move(file));
     }
