@@ -30,7 +30,8 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
   std::string line;
   bool cut = false;
   while (nextContentLine(lines, line, icsLineByteLimit - 2, cut)) {
-    if (line.empty()) continue;
+    // A line that starts with a zero byte names nothing, and as a space it would make a fold.
+    if (line.empty() || line[0] == '\0') continue;
     size_t stop = icsNameEnd(line);
     std::string_view name = icsNameOf(line);
     auto value = icsValueOf(line);

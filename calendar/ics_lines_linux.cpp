@@ -173,7 +173,9 @@ size_t icsNameEnd(std::string_view line) {
 
 std::string_view icsNameOf(std::string_view line) {
   std::string_view name = line.substr(0, icsNameEnd(line));
-  while (!name.empty() && (name.back() == ' ' || (name.back() >= '\t' && name.back() <= '\r')))
+  // libical is given zero bytes as spaces (see essentialText).
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0' ||
+                           (name.back() >= '\t' && name.back() <= '\r')))
     name.remove_suffix(1);
   return name;
 }

@@ -66,10 +66,10 @@ bool readIcsFile(const std::string& path, bool regular,
                  const std::function<void(IcsLines& lines)>& use);
 
 // Content lines, read as libical reads them: the name ends at the first semicolon or colon
-// (npos: the line has neither) and is taken without trailing white space; the value follows the
-// first colon outside double quotes; names ignore case. A BEGIN or END line names a component
-// of `kind` when all that follows its name's semicolon or colon, parameters included, starts
-// with the kind's name.
+// (npos: the line has neither) and is taken without trailing white space or zero bytes; the
+// value follows the first colon outside double quotes; names ignore case. A BEGIN or END line
+// names a component of `kind` when all that follows its name's semicolon or colon, parameters
+// included, starts with the kind's name.
 size_t icsNameEnd(std::string_view line);
 std::string_view icsNameOf(std::string_view line);
 bool icsComponentIs(std::string_view line, std::string_view kind);

@@ -129,6 +129,7 @@ TEST(IcsScanTest, ZoneOffsetsWidenTheSpan) {
 // Whatever libical makes of odd lines, each occurrence that it gives lies within the scan's
 // span: the store would pass over the file or merge it too late otherwise.
 TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
+  using namespace std::string_literals;
   icstest::useTestZone();
   const std::string zone =
       "BEGIN:VTIMEZONE\r\nTZID:Far\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
@@ -150,6 +151,12 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
       "BEGIN:VEVENT\r\n" + start + "\r\n RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start + "EN\r\n D:VEVENT\r\nRRULE:FREQ=DAILY\r\n" +
           "BEGIN:VEVENT\r\n" + start + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+      // libical is given zero bytes as spaces, and after a name they are white space. It closes
+      // a zone at any END; until END:VTIMEZONE every line of the zone is handed to it.
+      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nEND:\r\nBEGIN"s + '\0' + ":VEVENT\r\n" + start +
+          "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n",
+      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nEND:\r\nBEGIN:VEVENT\r\n"s + start + "RRULE" + '\0' +
+          ":FREQ=DAILY\r\nEND:VEVENT\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n",
   };
   const Calendar calendar{"cal", "Cal", ""};
   Instant from = icstest::at("2024-01-01T00:00:00"), to = icstest::at("2030-01-01T00:00:00");
@@ -200,6 +207,21 @@ TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
       "BEGIN:VTIMEZONE\r\nTZID:Office\r\nEND:VTIMEZONE\r\n"
       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Folded\r\n"
       "dtstart;TZID=Office:20240101T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  EXPECT_EQ(essentialText(text, knownZone), expected);
+}
+
+// libical reads a C string, so a zero byte reaches it as a space; and a line that starts with one,
+// which names nothing, is left out: libical would take it for a fold of the line before.
+TEST(IcsScanTest, EssentialTextGivesZeroBytesAsSpaces) {
+  using namespace std::string_literals;
+  std::string text = "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Office\r\nTZOFFSETTO"s + '\0' +
+                     ":+0100\r\n" + '\0' + "TZOFFSETTO:+9959\r\nEND:VTIMEZONE\r\n" +
+                     "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:zero" + '\0' + "byte\r\n" + '\0' +
+                     "x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  std::string expected =
+      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Office\r\nTZOFFSETTO :+0100\r\n"
+      "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:zero byte\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n";
   EXPECT_EQ(essentialText(text, knownZone), expected);
 }
 
