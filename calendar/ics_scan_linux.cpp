@@ -47,17 +47,18 @@ std::optional<ScanSeconds> digits(std::string_view text, size_t from, size_t cou
   return value;
 }
 
-// YYYYMMDD or YYYYMMDDTHHMMSS with an optional Z, read as UTC.
+// YYYYMMDD or YYYYMMDDTHHMMSS with an optional Z, read as UTC. Fields out of the range that the
+// store reads are refused: an UNTIL that the store cannot read leaves its rule without an end.
 std::optional<ScanSeconds> parseStamp(std::string_view v, bool* isDate = nullptr) {
   auto y = digits(v, 0, 4), mo = digits(v, 4, 2), d = digits(v, 6, 2);
-  if (!y || !mo || !d || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
+  if (!y || !mo || !d || *y < 1 || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
   ScanSeconds seconds = daysFromCivil(*y, *mo, *d) * day;
   if (isDate) *isDate = v.size() == 8;
   if (v.size() == 8) return seconds;
   if ((v.size() != 15 && v.size() != 16) || (v[8] != 'T' && v[8] != 't')) return std::nullopt;
   if (v.size() == 16 && v[15] != 'Z' && v[15] != 'z') return std::nullopt;
   auto h = digits(v, 9, 2), mi = digits(v, 11, 2), s = digits(v, 13, 2);
-  if (!h || !mi || !s) return std::nullopt;
+  if (!h || !mi || !s || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
   return seconds + *h * 3600 + *mi * 60 + *s;
 }
 

@@ -47,6 +47,10 @@ TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
       {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=DAILY;COUNT=99999999999999999999999\r\n", true},
       {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=20210101T000000Z\r\n", false},
       {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=20250101\r\n", true},
+      // An UNTIL that cannot be read ends nothing.
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=20210101T250000Z\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=00001231\r\n", true},
+      {"DTSTART:20200101T100000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=20210101T000060Z\r\n", false},
       {"DTSTART:20200101T100000Z\r\nRDATE:20240602T100000Z\r\n", true},
       {"DTSTART:20250101T100000Z\r\nRDATE;VALUE=PERIOD:20240530T100000Z/P5D\r\n", true},
       {"DTSTART:20240510T100000Z\r\nRDATE;VALUE=PERIOD:20240520T100000Z/20240521T100000Z\r\n",
@@ -145,6 +149,7 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
       // libical does not take "BEGIN" without a colon for a component, nor must anyone else.
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
           "BEGIN\r\nEND:VEVENT\r\nRRULE:FREQ=DAILY\r\nEND:VCALENDAR\r\nEND:VCALENDAR\r\n",
+      "BEGIN:VEVENT\r\n" + start + "RRULE:FREQ=DAILY;UNTIL=20240604T320000Z\r\nEND:VEVENT\r\n",
       // libical reads a rule up to its first empty part: this one has no COUNT.
       "BEGIN:VEVENT\r\n" + start + "RRULE:FREQ=DAILY;;COUNT=3\r\nEND:VEVENT\r\n",
       // libical reads a fold after an empty line as a line of its own.
