@@ -5,9 +5,9 @@ if(TREMONA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tremona_fuzzer(NAME SOURCES... LIBS ... [SECONDS n] [CORPUS seed dirs...]) adds a libFuzzer target and a bounded CTest run.
+# tremona_fuzzer(NAME SOURCES... LIBS ...) adds a libFuzzer target and a bounded CTest run.
 function(tremona_fuzzer name)
-  cmake_parse_arguments(FZ "" "SECONDS" "SOURCES;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(FZ "" "SECONDS;CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT TREMONA_FUZZ)
     return()
   endif()
