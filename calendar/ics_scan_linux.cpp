@@ -14,7 +14,8 @@ namespace {
 
 constexpr ScanSeconds day = 86400;
 constexpr ScanSeconds slack = 2 * day;
-constexpr size_t joinedLineCap = size_t{1} << 20;
+// essentialText hands libical lines cut here; a longer one may read otherwise there.
+constexpr size_t joinedLineCap = icsLineByteLimit - 2;
 
 struct EventScan {
   std::optional<ScanSeconds> start, end, duration;
@@ -47,16 +48,17 @@ std::optional<ScanSeconds> digits(std::string_view text, size_t from, size_t cou
   return value;
 }
 
-// YYYYMMDD or YYYYMMDDTHHMMSS with an optional Z, read as UTC. Fields out of the range that the
-// store reads are refused: an UNTIL that the store cannot read leaves its rule without an end.
+// YYYYMMDD or YYYYMMDDTHHMMSS with an optional Z, read as UTC. What libical or the store would
+// not read is refused (a lower-case T or Z, fields out of range): a DTEND that they drop leaves
+// the DURATION to count, and an UNTIL that they drop leaves its rule without an end.
 std::optional<ScanSeconds> parseStamp(std::string_view v, bool* isDate = nullptr) {
   auto y = digits(v, 0, 4), mo = digits(v, 4, 2), d = digits(v, 6, 2);
   if (!y || !mo || !d || *y < 1 || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
   ScanSeconds seconds = daysFromCivil(*y, *mo, *d) * day;
   if (isDate) *isDate = v.size() == 8;
   if (v.size() == 8) return seconds;
-  if ((v.size() != 15 && v.size() != 16) || (v[8] != 'T' && v[8] != 't')) return std::nullopt;
-  if (v.size() == 16 && v[15] != 'Z' && v[15] != 'z') return std::nullopt;
+  if ((v.size() != 15 && v.size() != 16) || v[8] != 'T') return std::nullopt;
+  if (v.size() == 16 && v[15] != 'Z') return std::nullopt;
   auto h = digits(v, 9, 2), mi = digits(v, 11, 2), s = digits(v, 13, 2);
   if (!h || !mi || !s || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
   return seconds + *h * 3600 + *mi * 60 + *s;
@@ -181,6 +183,21 @@ void readDates(EventScan& event, std::string_view value) {
   }
 }
 
+// Whether libical finds the line's value where icsValueOf does. It takes a quote in a parameter's
+// name as part of the name, and a colon or quote after a backslash as no separator.
+bool plainHead(std::string_view line) {
+  bool inName = false, quoted = false;
+  for (size_t i = icsNameEnd(line); i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '\\' || (c == '"' && inName)) return false;
+    if (c == '"') quoted = !quoted;
+    if (quoted || c == '"') continue;
+    if (c == ':') return true;
+    if (c == ';' || c == '=') inName = c == ';';
+  }
+  return true;
+}
+
 // An override with a RANGE (THISANDFUTURE) moves every later instance of its series by its own
 // shift, which may take them past the series' last one.
 bool hasRange(std::string_view line) {
@@ -284,18 +301,19 @@ ScanBounds scanBounds(IcsLines& lines) {
     bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
                                 ? physical.folded
                                 : wantedName(icsNameOf(line), event.has_value()));
-    bool tooLong = physical.cut;
+    bool tooLong = physical.cut || line.size() > joinedLineCap;
     if (physical.folded) {
       if (wanted) joined.assign(line);
       appendFolds(lines, physical, wanted ? &joined : nullptr, joinedLineCap, tooLong);
       if (wanted) line = joined;
     }
     if (!wanted || icsNameEnd(line) == std::string_view::npos) continue;
+    bool unreadable = tooLong || !plainHead(line);
     std::string_view name = icsNameOf(line);
     auto value = icsValueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
     if (equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO")) {
-      zoneReach = std::max(zoneReach, tooLong ? scanUnbounded : offsetReach(value));
+      zoneReach = std::max(zoneReach, unreadable ? scanUnbounded : offsetReach(value));
       continue;
     }
     if (!event) {
@@ -310,7 +328,7 @@ ScanBounds scanBounds(IcsLines& lines) {
       finishEvent(bounds, *event);
       event.reset();
     } else if (nesting == 0) {
-      if (tooLong) event->unknown = true;
+      if (unreadable) event->unknown = true;
       readProperty(*event, line);
     }
   }

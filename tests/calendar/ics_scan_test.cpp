@@ -64,7 +64,7 @@ TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
        true},                                        // moves the later instances of its series
       {"DTSTART:2023060\r\n 3T100000Z\r\n", false},  // folded value
       {"DTST\r\n ART:20240603T100000Z\r\n", true},   // folded name
-      {"dtstart:20240603t100000z\r\n", true},        // names ignore case
+      {"dtstart:20230603T100000Z\r\n", false},       // names ignore case
       {"DTSTART:20230603T100000Z\r\nBEGIN:VALARM\r\nDTSTART:20240603T100000Z\r\nEND:VALARM\r\n",
        false},
   };
@@ -139,6 +139,7 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
       "BEGIN:VTIMEZONE\r\nTZID:Far\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
       "TZOFFSETFROM:+9959\r\nTZOFFSETTO:+9959\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
   const std::string start = "UID:a\r\nDTSTART:20240603T100000Z\r\n";
+  const std::string longer = "DURATION:P30D\r\nEND:VEVENT\r\n";
   const std::string files[] = {
       "BEGIN:VEVENT\r\n" + start + "DTSTART:20250603T100000Z\r\nEND:VEVENT\r\n",
       "BEGIN:VEVENT\r\n" + start + "RRULE :FREQ=DAILY\r\nEND:VEVENT\r\n",
@@ -150,6 +151,19 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
           "BEGIN\r\nEND:VEVENT\r\nRRULE:FREQ=DAILY\r\nEND:VCALENDAR\r\nEND:VCALENDAR\r\n",
       "BEGIN:VEVENT\r\n" + start + "RRULE:FREQ=DAILY;UNTIL=20240604T320000Z\r\nEND:VEVENT\r\n",
+      // A DTEND that libical drops leaves the DURATION to count: a lower-case T or Z, a line that
+      // reaches libical cut, a quote in a parameter's name, a backslash before the colon.
+      "BEGIN:VEVENT\r\n" + start + "DTEND:20240603t110000Z\r\n" + longer,
+      "BEGIN:VEVENT\r\n" + start + "DTEND:20240603T110000z\r\n" + longer,
+      "BEGIN:VEVENT\r\n" + start + "DTEND;X=" + std::string(300000, 'a') + ":20240603T110000Z\r\n" +
+          longer,
+      "BEGIN:VEVENT\r\n" + start + "DTEND;\"X=a:b\":20240603T110000Z\r\n" + longer,
+      "BEGIN:VEVENT\r\n" + start + "DTEND;X=a\\:20240603T110000Z\r\n" + longer,
+      // libical reads the RANGE of an override whose parameter name holds a quote.
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
+          "RRULE:FREQ=DAILY;COUNT=10\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+          "RECURRENCE-ID;\"X=a\"b:c\";RANGE=THISANDFUTURE:20240604T100000Z\r\n"
+          "DTSTART:20250604T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
       // libical reads a rule up to its first empty part: this one has no COUNT.
       "BEGIN:VEVENT\r\n" + start + "RRULE:FREQ=DAILY;;COUNT=3\r\nEND:VEVENT\r\n",
       // libical reads a fold after an empty line as a line of its own.
