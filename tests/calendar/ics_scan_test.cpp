@@ -229,8 +229,8 @@ TEST(IcsScanTest, EssentialTextKeepsWhatIsRead) {
   EXPECT_EQ(essentialText(text, knownZone), expected);
 }
 
-// libical reads a C string, so a zero byte reaches it as a space; and a line that starts with one,
-// which names nothing, is left out: libical would take it for a fold of the line before.
+// libical reads a C string and would stop at a zero byte, so it is given a space instead; a line
+// that starts with one, which names nothing, is left out: libical would take it for a fold.
 TEST(IcsScanTest, EssentialTextGivesZeroBytesAsSpaces) {
   using namespace std::string_literals;
   std::string text = "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Office\r\nTZOFFSETTO"s + '\0' +
