@@ -30,8 +30,9 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
   std::string line;
   bool cut = false;
   while (nextContentLine(lines, line, icsLineByteLimit - 2, cut)) {
-    // A line that starts with a zero byte names nothing, and as a space it would make a fold.
-    if (line.empty() || line[0] == '\0') continue;
+    // A line that starts with white space (a fold after an empty line) or a zero byte names
+    // nothing, and libical would take it for a fold of the line before.
+    if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\0') continue;
     size_t stop = icsNameEnd(line);
     std::string_view name = icsNameOf(line);
     auto value = icsValueOf(line);

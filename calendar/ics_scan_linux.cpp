@@ -183,17 +183,26 @@ void readDates(EventScan& event, std::string_view value) {
   }
 }
 
-// Whether libical finds the line's value where icsValueOf does. It takes a quote in a parameter's
-// name as part of the name, and a colon or quote after a backslash as no separator.
+// Whether libical finds the line's value where icsValueOf does, with no parameter after it. It
+// takes a quote in a parameter's name as part of the name, a colon or quote after a backslash as
+// no separator, nor a separator right after a semicolon; and it reads a TZID on to the last colon
+// before the next semicolon, so a colon after the value may hide a RANGE.
 bool plainHead(std::string_view line) {
   bool inName = false, quoted = false;
   for (size_t i = icsNameEnd(line); i < line.size(); ++i) {
     char c = line[i];
     if (c == '\\' || (c == '"' && inName)) return false;
-    if (c == '"') quoted = !quoted;
-    if (quoted || c == '"') continue;
-    if (c == ':') return true;
-    if (c == ';' || c == '=') inName = c == ';';
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == ':') {
+      return line.find(':', i + 1) == std::string_view::npos;
+    } else if (c == ';' && i + 1 < line.size() && (line[i + 1] == ':' || line[i + 1] == ';')) {
+      return false;
+    } else if (c == ';' || c == '=') {
+      inName = c == ';';
+    }
   }
   return true;
 }

@@ -49,10 +49,10 @@ ScanBounds scanBounds(IcsLines& lines);
 // events only the VCALENDAR lines and the other VTIMEZONEs stay. Makes the full parse cheaper and
 // keeps large descriptions and attachments away from it. Lines are given with their folds joined
 // and a CRLF end, whatever their ends were, and zero bytes as spaces; empty lines and lines that
-// start with a zero byte are left out; a line longer than icsLineByteLimit is cut there. A text
-// whose kept components nest deeper than icsNestingLimit gives the empty text: libical frees
-// components recursively, and thousands of levels would overflow the stack. So does a text whose
-// kept lines come to more than icsEssentialByteLimit, or whose lines could not be read to their
-// end. A text cut short is closed after its last complete event, zone or calendar.
+// start with white space or a zero byte are left out; a line longer than icsLineByteLimit is cut
+// there. A text whose kept components nest deeper than icsNestingLimit gives the empty text:
+// libical frees components recursively, and thousands of levels would overflow the stack. So does a
+// text whose kept lines come to more than icsEssentialByteLimit, or whose lines could not be read
+// to their end. A text cut short is closed after its last complete event, zone or calendar.
 std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));
 std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& tzid));

@@ -164,6 +164,23 @@ TEST(IcsScanTest, SpanHoldsWhatLibicalReads) {
           "RRULE:FREQ=DAILY;COUNT=10\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:a\r\n"
           "RECURRENCE-ID;\"X=a\"b:c\";RANGE=THISANDFUTURE:20240604T100000Z\r\n"
           "DTSTART:20250604T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      // libical finds no separator first in what follows a separator: here the value begins
+      // with the colon, and the RANGE is read as a parameter.
+      "BEGIN:VEVENT\r\n" + start + "DTEND;:20240603T110000Z\r\n" + longer,
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
+          "RRULE:FREQ=DAILY;COUNT=10\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+          "RECURRENCE-ID;:X-A=b;RANGE=THISANDFUTURE:20240604T100000Z\r\n"
+          "DTSTART:20250604T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      // libical reads a TZID that ends at a colon up to the last colon before the next
+      // parameter, and goes on with the parameters after it.
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + start +
+          "RRULE:FREQ=DAILY;COUNT=10\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+          "RECURRENCE-ID;TZID=A:B;RANGE=THISANDFUTURE:20240604T100000Z\r\n"
+          "DTSTART:20250604T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      // A fold after an empty line that leaves a line starting with white space: libical takes
+      // it for a fold of the line before.
+      "BEGIN:VEVENT\r\n" + start + "RRULE:FREQ=DAILY;COUNT=2\r\n\r\n  00\r\nEND:VEVENT\r\n",
+      "BEGIN:VEVENT\r\n" + start + "DTEND:20240603T110000Z\r\n\r\n  0\r\n" + longer,
       // libical reads a rule up to its first empty part: this one has no COUNT.
       "BEGIN:VEVENT\r\n" + start + "RRULE:FREQ=DAILY;;COUNT=3\r\nEND:VEVENT\r\n",
       // libical reads a fold after an empty line as a line of its own.
