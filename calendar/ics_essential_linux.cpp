@@ -29,7 +29,7 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
   int depth = 0;  // components open in `kept`
   std::string line;
   bool cut = false;
-  while (nextContentLine(lines, line, icsLineByteLimit - 2, cut)) {
+  while (nextContentLine(lines, line, icsLineTextLimit, cut)) {
     // A line that starts with white space (a fold after an empty line) or a zero byte names
     // nothing, and libical would take it for a fold of the line before.
     if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\0') continue;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr ScanSeconds day = 86400;
 constexpr ScanSeconds slack = 2 * day;
-// essentialText hands libical lines cut here; a longer one may read otherwise there.
-constexpr size_t joinedLineCap = icsLineByteLimit - 2;
 
 struct EventScan {
   std::optional<ScanSeconds> start, end, duration;
@@ -310,10 +308,10 @@ ScanBounds scanBounds(IcsLines& lines) {
     bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
                                 ? physical.folded
                                 : wantedName(icsNameOf(line), event.has_value()));
-    bool tooLong = physical.cut || line.size() > joinedLineCap;
+    bool tooLong = physical.cut || line.size() > icsLineTextLimit;
     if (physical.folded) {
       if (wanted) joined.assign(line);
-      appendFolds(lines, physical, wanted ? &joined : nullptr, joinedLineCap, tooLong);
+      appendFolds(lines, physical, wanted ? &joined : nullptr, icsLineTextLimit, tooLong);
       if (wanted) line = joined;
     }
     if (!wanted || icsNameEnd(line) == std::string_view::npos) continue;

@@ -20,6 +20,9 @@ inline constexpr int icsNestingLimit = 100;
 // The longest content line, folds included, handed to libical, whose parse time grows with the
 // square of a line's length; titles are cut far shorter anyway.
 inline constexpr size_t icsLineByteLimit = size_t{256} << 10;
+// The same for a line's text, its CRLF end left out: essentialText cuts a longer line there, and
+// the scan takes it for unreadable.
+inline constexpr size_t icsLineTextLimit = icsLineByteLimit - 2;
 
 // The most that libical is given of one file. Files of real calendar programs keep far less
 // once descriptions and attachments are left out; libical parses this much in about a second.
