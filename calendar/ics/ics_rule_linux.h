@@ -38,6 +38,11 @@ struct RecurRule {
   int weekStart = 0;
 };
 
+// Hourly, minutely and secondly rules, whose periods are shorter than a day.
+inline bool subDaily(const RecurRule& rule) {
+  return rule.frequency < RuleFrequency::daily;
+}
+
 // One rule being walked from DTSTART (`start`, a wall time; `date` for a date value).
 struct RecurWalk {
   RecurRule rule;
