@@ -104,6 +104,7 @@ bool readRecurrenceId(IcsSeries& series, icalcomponent* event, icalcomponent* ca
 }
 
 std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
+                                   const std::shared_ptr<IcsFileBudget>& budget,
                                    icalcomponent* event, icalcomponent* calendar,
                                    const Calendar& owner, std::string_view fileName, size_t index,
                                    Instant from, Instant to) {
@@ -112,6 +113,7 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   if (!startAt) return std::nullopt;
   IcsSeries series;
   series.document = document;
+  series.budget = budget;
   series.allDay = start.is_date;
   series.zone = start.is_date ? nullptr : const_cast<icaltimezone*>(start.zone);
   readLength(series, event, start, *startAt, calendar);
@@ -174,8 +176,8 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
                                       Instant from, Instant to) {
   Instant id = *change.recurrenceId, moved = change.dates.front().start;
   auto spread = change.length + std::chrono::days(change.lengthDays);
-  auto window = readEvent(document, source.event, source.calendar, owner, fileName, source.index,
-                          from - (moved - id) - spread, to - (moved - id));
+  auto window = readEvent(document, master.budget, source.event, source.calendar, owner, fileName,
+                          source.index, from - (moved - id) - spread, to - (moved - id));
   if (!window) return std::nullopt;
   window->shift = wallSecondsAt(moved, master.zone) - wallSecondsAt(id, master.zone);
   window->windowStart = id;
@@ -202,6 +204,7 @@ std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
   std::vector<IcsSeries> all;
   if (!loadIcal()) return all;
   auto document = std::make_shared<IcsDocument>();
+  auto budget = std::make_shared<IcsFileBudget>();
   document->root.reset(ical().icalparser_parse_string(essentialText(lines, isSystemZone).c_str()));
   ical().icalerror_clear_errno();
   if (!document->root) return all;
@@ -217,7 +220,7 @@ std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
   std::map<std::string, size_t> seriesByUid;
   std::vector<size_t> sourceOf;
   for (const EventSource& source : events) {
-    auto series = readEvent(document, source.event, source.calendar, calendar, fileName,
+    auto series = readEvent(document, budget, source.event, source.calendar, calendar, fileName,
                             source.index, start, end);
     if (!series) continue;
     if (!series->recurrenceId && !series->event.calendarItemIdentifier.empty())

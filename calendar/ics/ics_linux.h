@@ -29,7 +29,11 @@ void freeComponent(icalcomponent* component);
 // The parsed file, kept alive as long as any of its events is walked (rules refer to its zones).
 struct IcsDocument {
   std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root{nullptr, freeComponent};
-  std::chrono::nanoseconds spent{0};  // time spent expanding its rules so far
+};
+
+// What expanding the rules of one file has cost so far, shared by all of its series.
+struct IcsFileBudget {
+  std::chrono::nanoseconds spent{0};
 };
 
 // One instance of an event before the range test: where it starts and ends.
@@ -61,6 +65,7 @@ struct IcsRule {
 // series of their own, a window of the instances moved by the override's shift.
 struct IcsSeries {
   std::shared_ptr<IcsDocument> document;
+  std::shared_ptr<IcsFileBudget> budget;  // the file's
   Event event;                            // what every occurrence shares; dates unset
   std::optional<Instant> recurrenceId;    // set for an override: the instance it replaces
   bool thisAndFuture = false;             // the override holds for the later instances too
@@ -96,6 +101,9 @@ std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
 // The next instance of `series` that overlaps [start, end), in order of start; none when the
 // series has no more (or has used up its bounded work).
 std::optional<IcsInstance> nextOccurrence(IcsSeries& series, Instant start, Instant end);
+
+// Whether `series` has used up its bounded work, or its file has: it gives no more instances.
+bool usedUp(const IcsSeries& series);
 
 // The store event of one occurrence of `series`: its event with the dates of `instance`.
 const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance);

@@ -12,13 +12,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::days;
 
-bool overBudget(const IcsSeries& series) {
-  return series.steps >= icsSeriesStepLimit || series.periods >= icsSeriesStepLimit ||
-         series.document->spent > icsFileWorkLimit;
-}
-
 void fill(IcsSeries& series, IcsRule& rule) {
-  while (!rule.pending && !overBudget(series)) {
+  while (!rule.pending && !usedUp(series)) {
     if (!rule.waiting.empty() && (rule.walk.done || rule.waiting.front().shows <= rule.walked)) {
       rule.pending = rule.waiting.front().instance;
       rule.waiting.erase(rule.waiting.begin());
@@ -29,7 +24,7 @@ void fill(IcsSeries& series, IcsRule& rule) {
     auto wall = nextRecurrence(rule.walk, series.periods);
     auto at = wall ? instantOfWall(*wall, series.zone, series.allDay) : std::nullopt;
     WallSeconds shows = at && !series.allDay ? wallSecondsAt(*at, series.zone) : wall.value_or(0);
-    series.document->spent += Clock::now() - begun;
+    series.budget->spent += Clock::now() - begun;
     if (wall && !at) rule.walk.done = true;
     if (!at) continue;
     rule.walked = *wall;
@@ -62,7 +57,7 @@ void giveShift(const IcsSeries& series, IcsInstance& instance) {
 
 // The next instance by start, before the range test; none when the series is used up.
 std::optional<IcsInstance> nextInstance(IcsSeries& series) {
-  while (!series.finished && !overBudget(series)) {
+  while (!series.finished && !usedUp(series)) {
     ++series.steps;
     std::optional<IcsInstance>* earliestRule = nullptr;
     for (IcsRule& rule : series.rules) {
@@ -123,6 +118,11 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
     series.rules.push_back({std::move(*walk), std::nullopt, {}, 0});
   }
   ical().icalerror_clear_errno();
+}
+
+bool usedUp(const IcsSeries& series) {
+  return series.steps >= icsSeriesStepLimit || series.periods >= icsSeriesStepLimit ||
+         series.budget->spent > icsFileWorkLimit;
 }
 
 std::optional<IcsInstance> nextOccurrence(IcsSeries& series, Instant start, Instant end) {

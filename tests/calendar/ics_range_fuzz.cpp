@@ -30,11 +30,6 @@ struct Seen {
   }
 };
 
-bool usedUp(const IcsSeries& series) {
-  return series.steps >= icsSeriesStepLimit || series.periods >= icsSeriesStepLimit ||
-         series.document->spent > icsFileWorkLimit;
-}
-
 // Each event's occurrences overlapping [from, to), in its own order. False when the answer
 // says nothing about the property: an event that used up its bounded work (which ends it
 // wherever that happens) or that has more occurrences than an answer ever gives.
