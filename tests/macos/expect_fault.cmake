@@ -26,7 +26,7 @@ set(copy "${WORK}/${file}")
 # The copy compiles beside the original's headers, exactly as the original does.
 string(REPLACE "${FIND}" "${REPLACE}" faulty "${text}")
 file(WRITE "${copy}" "${faulty}")
-compile_for_mac("${copy}" rc output -I "${folder}")
+compile_for_mac("${copy}" rc output -fsyntax-only -I "${folder}")
 if(rc EQUAL 0)
   message(FATAL_ERROR "The check passed '${REPLACE}' in place of '${FIND}' in ${SOURCE}.")
 endif()
