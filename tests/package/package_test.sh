@@ -36,7 +36,9 @@ echo "== cpack"
 "$cpack" --config "$build/CPackConfig.cmake" -B "$work/cpack" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
 set -- "$work"/cpack/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made $# packages: $*"
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  fail "cpack made $# packages: $*"
+fi
 deb=$1
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
@@ -52,10 +54,12 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 helpers=$root/usr/libexec/tremona-helpers
 for program in $programs; do
-  [ -x "$helpers/$program" ] || fail "the package holds no executable /usr/libexec/tremona-helpers/$program"
+  [ -x "$helpers/$program" ] ||
+    fail "the package holds no executable /usr/libexec/tremona-helpers/$program"
 done
 [ -f "$root/usr/$action" ] || fail "the package holds no /usr/$action"
-cmp "$root/usr/$action" "$source/unlock/app.tremona.unlock.policy" || fail "the packaged polkit action differs"
+cmp "$root/usr/$action" "$source/unlock/app.tremona.unlock.policy" ||
+  fail "the packaged polkit action differs"
 
 # run NAME PROGRAM...: runs PROGRAM with the dynamic loader noting what it loads, and why.
 run() {
@@ -66,15 +70,20 @@ run() {
 
 export XDG_DATA_HOME="$source/scripts/sample-data" TZ=Europe/Berlin
 status='{"cmd":"status"}'
-events='{"cmd":"events","start":"2026-03-02T00:00:00+01:00","end":"2026-03-09T00:00:00+01:00","calendarIds":["home","work-account/team"]}'
+events='{"cmd":"events","start":"2026-03-02T00:00:00+01:00","end":"2026-03-09T00:00:00+01:00",'
+events=$events'"calendarIds":["home","work-account/team"]}'
 for request in "$status" "$events"; do
   answer=$(printf '%s' "$request" | run calendar-reader "$helpers/calendar-reader")
   built=$(printf '%s' "$request" | "$build/calendar/calendar-reader")
   echo "calendar-reader: $request -> $answer"
   case $answer in '{"ok":true,'*) ;; *) fail "calendar-reader did not answer ok" ;; esac
-  [ "$answer" = "$built" ] || fail "the installed calendar-reader answers otherwise than the built one: $built"
+  [ "$answer" = "$built" ] ||
+    fail "the installed calendar-reader answers otherwise than the built one: $built"
 done
-case $answer in *'"title":"Team stand-up"'*) ;; *) fail "calendar-reader found no event of the sample store" ;; esac
+case $answer in
+  *'"title":"Team stand-up"'*) ;;
+  *) fail "calendar-reader found no event of the sample store" ;;
+esac
 
 # The watcher ends as soon as its input closes; the bound only keeps a hang from blocking.
 code=0
@@ -83,8 +92,8 @@ echo "globe-watch, input closed: status $code"
 [ "$code" -eq 0 ] || fail "globe-watch ended with status $code, not 0, when its input closed"
 
 code=0
-run unlock env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" "$helpers/unlock" < /dev/null ||
-  code=$?
+no_bus="unix:path=$work/no-system-bus"
+run unlock env DBUS_SYSTEM_BUS_ADDRESS="$no_bus" "$helpers/unlock" < /dev/null || code=$?
 echo "unlock, no system bus: status $code"
 [ "$code" -eq 2 ] || fail "unlock answered $code, not 2, with no system bus"
 
