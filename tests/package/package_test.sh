@@ -99,6 +99,7 @@ echo "unlock, no system bus: status $code"
 
 echo "== Depends covers what the programs load"
 depends=$(dpkg-deb --field "$deb" Depends)
+multiarch=$(dpkg-architecture --query DEB_HOST_MULTIARCH)
 echo "Depends: $depends"
 # Only what the programs load or open themselves: the libraries' own needs are theirs to name.
 loads=$(cat "$work"/loads/* |
@@ -106,7 +107,8 @@ loads=$(cat "$work"/loads/* |
   awk -v helpers="$helpers/" 'index($2, helpers) == 1 { print $1 }' | sort -u)
 [ -n "$loads" ] || fail "LD_DEBUG saw the programs load nothing"
 for library in $loads; do
-  owner=$(dpkg-query -S "*/$library" 2>/dev/null | sed -n '1s/[:,].*//p')
+  # The package's own architecture only: libc6-i386 holds a libm.so.6 too.
+  owner=$(dpkg-query -S "*/$multiarch/$library" 2>/dev/null | sed -n '1s/[:,].*//p')
   [ -n "$owner" ] || fail "no installed package holds $library"
   echo "$library: $owner"
   printf '%s\n' "$depends" | tr ',' '\n' | awk '{ print $1 }' | grep -qxF "$owner" ||
