@@ -1,52 +1,57 @@
 #include "json_writer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "utf8.h"
 
 namespace {
 
-void writeString(std::string_view raw, std::string& out) {
+// How `c` is written inside a JSON string; empty when it stands as it is. The solidus is
+// escaped as the platform's JSON writer escapes it.
+std::string_view escapeOf(char c, char (&control)[6]) {
   static constexpr char hex[] = "0123456789abcdef";
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '/':
+      return "\\/";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20) return {};
+      std::string_view code = "\\u00";
+      std::copy(code.begin(), code.end(), control);
+      control[4] = hex[byte >> 4];
+      control[5] = hex[byte & 0xF];
+      return {control, 6};
+  }
+}
+
+void writeString(std::string_view raw, std::string& out) {
   std::string text = validUTF8(raw);
   out += '"';
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '/':
-        out += "\\/";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += hex[byte >> 4];
-          out += hex[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
+  // Runs of bytes that need no escape are copied whole.
+  char control[6];
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::string_view escape = escapeOf(text[at], control);
+    if (escape.empty()) continue;
+    out.append(text, run, at - run).append(escape);
+    run = at + 1;
   }
+  out.append(text, run, std::string::npos);
   out += '"';
 }
 

@@ -33,6 +33,12 @@ bool isWhiteSpace(utf8proc_int32_t value) {
 
 // The text without white space at either end.
 std::string_view trimmed(std::string_view text) {
+  if (isASCII(text)) {
+    // The only white space below U+0080 is the space: the controls are other characters.
+    std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(' ') + 1 - begin);
+  }
   std::size_t begin = text.size();
   std::size_t end = 0;
   for (std::size_t at = 0; at < text.size();) {
@@ -50,6 +56,8 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 std::string_view firstCharacters(std::string_view text, std::size_t limit) {
+  // In ASCII only CR LF forms a character of two code points.
+  if (isASCII(text) && text.find('\r') == std::string_view::npos) return text.substr(0, limit);
   std::size_t characters = 0;
   utf8proc_int32_t state = 0;
   utf8proc_int32_t previous = -1;

@@ -40,7 +40,15 @@ long utf8SequenceAt(std::string_view text, std::size_t at) {
   return static_cast<long>(shape.length);
 }
 
+bool isASCII(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string validUTF8(std::string_view text) {
+  if (isASCII(text)) return std::string(text);
   std::string result;
   result.reserve(text.size());
   std::size_t at = 0;

@@ -9,6 +9,9 @@
 // bytes there are ill-formed, the negated length of their maximal subpart (at least one byte).
 long utf8SequenceAt(std::string_view text, std::size_t at);
 
+// Whether every byte of `text` is below 0x80: such text is valid UTF-8, one character per byte.
+bool isASCII(std::string_view text);
+
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD, one replacement per maximal
 // ill-formed subpart (the Unicode recommendation). Valid text comes back unchanged.
 std::string validUTF8(std::string_view text);

@@ -180,4 +180,36 @@ TEST_F(StoreProcessTest, SkipsLoopsAndUnreadableFolders) {
                         R"({"id":"linked","title":"linked","source":"On this Mac"}],"events":[]})");
 }
 
+// Whatever an account's calendar folders hold in place of a readable display name, a folder
+// with a "displayname" entry or calendar files is listed, and one with neither is not; a
+// folder named like a calendar file is a folder all the same.
+TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the reader as another user";
+  writeFile("data/calendars/acct/displayname", "Account\n");
+  writeFile("data/calendars/acct/named/displayname", "Named\r\nsecond line\n");
+  writeFile("data/calendars/acct/long/displayname", std::string(5000, 'x'));
+  writeFile("data/calendars/acct/dangling/event.ics", "");
+  ASSERT_EQ(symlink("missing", path("data/calendars/acct/dangling/displayname").c_str()), 0);
+  writeFile("data/calendars/acct/shut/displayname", "Shut\n");
+  ASSERT_EQ(chmod(path("data/calendars/acct/shut/displayname").c_str(), 0600), 0);
+  makeFolder("data/calendars/acct/folder-name/displayname");
+  writeFile("data/calendars/acct/plain/event.ics", "");
+  writeFile("data/calendars/acct/none/notes.txt", "");
+  writeFile("data/calendars/dated.ics/displayname", "Dated\n");
+  testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"), true);
+  expectCleanAnswer(result);
+  nlohmann::json calendars = nlohmann::json::parse(result.out)["calendars"];
+  std::vector<std::string> listed;
+  for (const nlohmann::json& calendar : calendars)
+    listed.push_back(calendar["id"].get<std::string>() + "=" +
+                     calendar["title"].get<std::string>() + "@" +
+                     calendar["source"].get<std::string>());
+  std::string longTitle(80, 'x');
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "acct/dangling=dangling@Account", "acct/folder-name=folder-name@Account",
+                        "acct/long=" + longTitle + "@Account", "acct/named=Named@Account",
+                        "acct/plain=plain@Account", "acct/shut=shut@Account",
+                        "dated.ics=Dated@On this Mac"}));
+}
+
 }  // namespace
