@@ -183,6 +183,23 @@ TEST(GlobeWatchKeysTest, KeepsTimeOrderAcrossKeyboardsAfterAStall) {
   testsupport::stopProcess(child);
 }
 
+// A keyboard that hangs up changes nothing in the order of the others: three keyboards served in
+// the order A, C, B (the last two plugged in while it runs, each read once before it goes on),
+// fn down and up on B with a letter struck on A between them, all read in one loop turn in which
+// C hangs up, still make a chord.
+TEST(GlobeWatchKeysTest, KeepsTimeOrderWhenAKeyboardHangsUp) {
+  Child child =
+      startInBed({"add:plain-keyboard:" + kEvents + "/hangup-key.events", "start", "wait:globe -1",
+                  "add:fn-keyboard-2:" + kEvents + "/hotplug-fn-again.events", "wait:fn-up",
+                  "add:fn-keyboard:" + kEvents + "/hangup-fn.events", "wait:fn-up", "hold",
+                  "sleep:6", "hangup:fn-keyboard-2", "go"});
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(readLines(child, 9), (Lines{"ready", "globe -1", "fn-down", "fn-up", "fn-down", "fn-up",
+                                        "fn-down", "chord", "fn-up"}));
+  expectCleanEnd(child);
+  testsupport::stopProcess(child);
+}
+
 // A device that libevdev finds fault with as it opens it (a touchpad with an empty tracking-id
 // range) is passed over without a word on standard error; the keyboard beside it is read.
 TEST(GlobeWatchKeysTest, QuirkyDeviceLeavesStandardErrorEmpty) {
