@@ -16,18 +16,25 @@ using namespace globetest;
 using testsupport::Child;
 
 // The setting store: globe-watch in a test bed, on a private session bus whose address it
-// prints first, and `dconf` writing to the same store.
+// prints first, and `dconf` writing to the same store. The store's service runs with the
+// environment of the bus; the watcher, with `runtime` in front of it (for env).
 class GlobeWatchSettingTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start({}); }
+  void start(const std::vector<std::string>& runtime) {
     env = privateHome();
     testsupport::ProcessOptions options;
     options.env = env;
-    child = testsupport::startProcess(
-        {"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
-         "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec \"$0\" \"$1\" \"$2\" start", kTestbed,
-         kKeyboards, kWatch},
-        options);
+    std::vector<std::string> argv = {"/usr/bin/dbus-run-session",
+                                     "--",
+                                     "/bin/sh",
+                                     "-c",
+                                     "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec \"$@\" start",
+                                     "sh",
+                                     "/usr/bin/env"};
+    argv.insert(argv.end(), runtime.begin(), runtime.end());
+    argv.insert(argv.end(), {kTestbed, kKeyboards, kWatch});
+    child = testsupport::startProcess(argv, options);
     std::optional<std::string> address = testsupport::readLine(child, kBound);
     ASSERT_TRUE(address);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
@@ -91,5 +98,37 @@ TEST_F(GlobeWatchSettingTest, IgnoresAChangeUndoneBetweenPolls) {
   write("3");
   EXPECT_EQ(next(), std::optional<std::string>("globe 3"));
 }
+
+// The watcher's own runtime folder, where the store's reading looks for the flag that the
+// service raises after each write: none (GLib then takes another folder), or another one than the
+// service's (a host started through su, cron or ssh).
+class GlobeWatchRuntimeFolderTest : public GlobeWatchSettingTest,
+                                    public testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    std::string folder = GetParam();
+    if (folder.empty())
+      start({"-u", "XDG_RUNTIME_DIR"});
+    else
+      start({"XDG_RUNTIME_DIR=" + testing::TempDir() + folder});
+  }
+};
+
+// Each change of the stored value shows, whatever the runtime folder says: the flag never comes
+// there, and the reading does not wait for it.
+TEST_P(GlobeWatchRuntimeFolderTest, SeesEveryChange) {
+  write("2");
+  EXPECT_EQ(next(), std::optional<std::string>("globe 2"));
+  write("5");
+  EXPECT_EQ(next(), std::optional<std::string>("globe 5"));
+  reset();
+  EXPECT_EQ(next(), std::optional<std::string>("globe -1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, GlobeWatchRuntimeFolderTest,
+                         testing::Values("", "globe-elsewhere"),
+                         [](const testing::TestParamInfo<const char*>& folder) {
+                           return std::string(*folder.param ? "Elsewhere" : "Unset");
+                         });
 
 }  // namespace
