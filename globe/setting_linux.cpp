@@ -6,9 +6,9 @@
 // The read path rereads a database only when the flag that the dconf service raises after each
 // write says so, and it looks for that flag under the reader's runtime folder: a watcher whose
 // XDG_RUNTIME_DIR is unset or differs from the service's (a host started through su, cron or an
-// SSH session) would never see it and keep the first value for good. So the database folder is
-// looked at before each read as well, and a change there (the service replaces a database file
-// whole at each write) gets a fresh client, which reads the databases anew.
+// SSH session) would never see it and keep the first value for good. So the folder of the
+// databases is looked at before each read as well (one stat), and a change there gets a fresh
+// client, which reads the databases anew.
 #include <dconf.h>
 #include <sys/stat.h>
 
@@ -23,42 +23,30 @@ namespace {
 
 DConfClient* client = nullptr;  // made on first use, made anew when the databases changed
 
-// What a file or folder is now: its identity and its times of change; all zero when it is not
-// there.
+// What the folder of the user's databases is now: its identity and its times of change, all
+// zero when it is not there. The service writes a database into a new file that it then renames
+// over the old one, which changes the folder's times at each write, whatever the database's name
+// (a profile may give another than "user").
 struct Stamp {
   dev_t device = 0;
   ino_t inode = 0;
-  off_t size = 0;
   timespec modified{};
   timespec changed{};
   bool operator==(const Stamp& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
+    return device == other.device && inode == other.inode &&
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
            changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
   }
 };
 
-Stamp stampOf(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return {};
-  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
-}
-
-// The user's databases as the client finds them: the folder (a database of another name, as a
-// profile may give, is written into it too) and the database "user" itself, whose file is new
-// at each write (a fresh inode, while the client still maps the old one).
-struct Databases {
-  Stamp folder;
-  Stamp user;
-  bool operator==(const Databases&) const = default;
-};
-
-Databases databasesNow() {
+Stamp databasesNow() {
   std::string folder = std::string(g_get_user_config_dir()) + "/dconf";
-  return {stampOf(folder), stampOf(folder + "/user")};
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0) return {};
+  return {status.st_dev, status.st_ino, status.st_mtim, status.st_ctim};
 }
 
-Databases clientDatabases;  // as they were when `client` was made
+Stamp clientDatabases;  // as the folder was when `client` was made
 
 // GLib would print criticals (an unusable runtime directory, say) on standard error, which
 // this program never writes to.
@@ -95,7 +83,7 @@ std::optional<std::int64_t> integerOf(GVariant* value) {
 
 std::optional<std::int64_t> readIntegerSetting(const std::string& domain, const std::string& key) {
   if (!client) g_log_set_writer_func(discardLog, nullptr, nullptr);
-  Databases databases = databasesNow();
+  Stamp databases = databasesNow();
   if (!client || !(databases == clientDatabases)) {
     if (client) g_object_unref(client);
     client = dconf_client_new();
