@@ -1,20 +1,49 @@
 #include "globe/fn_filter.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "globe/keys.h"
 
 namespace globe {
+namespace {
+
+// Virtual key codes (kVK_*) of the keys that set the function flag of their own.
+constexpr std::uint16_t kFlagKeys[] = {
+    123, 124, 125, 126,                 // arrows: left, right, down, up
+    115, 119, 116, 121, 117, 114,       // Home, End, Page Up, Page Down, Forward Delete, Help
+    122, 120, 99,  118, 96,  97,  98,   // F1 to F7
+    100, 101, 109, 103, 111, 105, 107,  // F8 to F14
+    113, 106, 64,  79,  80,  90,        // F15 to F20
+};
+
+}  // namespace
 
 bool fnKeyHeld = false;
+bool flagKeyMayBeHeld = false;
 
 std::uint64_t filterFunctionFlag(std::uint16_t keyCode, std::uint64_t modifiers) {
-  if (keyCode == kFunctionKeyCode) {
-    // An event of the fn key is a change of the fn key. Without the flag it is surely up. With
-    // the flag it went down, unless it was held: then it went up while another key that sets
-    // the flag (an arrow of fn + arrow) is still down.
-    bool flagged = (modifiers & kFunctionFlag) != 0;
-    fnKeyHeld = flagged && !fnKeyHeld;
+  bool flagged = (modifiers & kFunctionFlag) != 0;
+  if (!flagged) {
+    // Without the flag in the system's state no fn key and no key that sets the flag is held,
+    // whichever key this event is of (a release that was never delivered ends here too).
+    fnKeyHeld = false;
+    flagKeyMayBeHeld = false;
+  } else if (keyCode == kFunctionKeyCode) {
+    // A change of an fn key that keeps the flag: a press when fn was up; when fn was held, a
+    // release only if a key that sets the flag may be what keeps it.
+    fnKeyHeld = !fnKeyHeld || !flagKeyMayBeHeld;
   }
-  return fnKeyHeld ? modifiers | kFunctionFlag : modifiers & ~kFunctionFlag;
+  return fnKeyHeld ? modifiers : modifiers & ~kFunctionFlag;
+}
+
+bool filterKeyDown(std::uint16_t keyCode) {
+  if (setsFunctionFlag(keyCode)) flagKeyMayBeHeld = true;
+  return keyCode != kGlobeKeyCode;
+}
+
+bool setsFunctionFlag(std::uint16_t keyCode) {
+  return std::find(std::begin(kFlagKeys), std::end(kFlagKeys), keyCode) != std::end(kFlagKeys);
 }
 
 }  // namespace globe

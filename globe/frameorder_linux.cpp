@@ -23,6 +23,7 @@ struct Queue {
 
 std::map<int, Queue> queues;
 std::uint64_t lastSerial = 0;
+std::vector<int> unplugged;  // since the last feedQueued, in the order they went
 
 // True when `a` was made before `b`, or at the same time but queued first.
 bool before(const Frame& a, const Frame& b) {
@@ -62,12 +63,19 @@ void feedQueued() {
     // The sinks only print: `queues` stays as it is while the frame is fed.
     for (const input_event& record : frame.records) feedRecord(next->first, record);
   }
+  // A hang-up has no time stamp of its own; it was noticed after every frame read so far.
+  std::vector<int> gone;
+  gone.swap(unplugged);
+  for (int device : gone) {
+    queues.erase(device);
+    dropKeyboard(device);
+  }
 }
 
 void unplugKeyboard(int device) {
-  feedQueued();
-  queues.erase(device);
-  dropKeyboard(device);
+  auto found = queues.find(device);
+  if (found != queues.end()) found->second.rest.clear();
+  unplugged.push_back(device);
 }
 
 }  // namespace globe

@@ -16,11 +16,16 @@ void queueRecord(int device, const input_event& record);
 // Feeds the complete frames queued so far (each ended by its SYN_REPORT) to feedRecord, those of
 // all keyboards together in the order of their time stamps, each frame whole. Each keyboard's
 // frames keep their own order; of frames stamped alike, the one queued first goes first. Records
-// after a keyboard's last SYN_REPORT stay queued for the rest of their frame.
+// after a keyboard's last SYN_REPORT stay queued for the rest of their frame. Then forgets the
+// keyboards unplugged since the previous call, in the order they went.
 void feedQueued();
 
-// The keyboard `device` is gone: feeds what is queued (feedQueued), then forgets its incomplete
-// frame and the keyboard itself (dropKeyboard, which releases its keys).
+// The keyboard `device` is gone: its incomplete frame is forgotten at once; its complete frames
+// are fed at the next feedQueued in order with the others, and only after all of that turn's
+// frames is the keyboard itself forgotten (dropKeyboard, which releases its keys). So a hang-up
+// noticed in the middle of a loop turn feeds nothing early: keyboards served after it in that
+// turn are read before any frame goes. A number stays with its keyboard: a keyboard plugged in
+// later gets another.
 void unplugKeyboard(int device);
 
 }  // namespace globe

@@ -15,7 +15,7 @@ namespace globe {
 void setFlagsSink(FlagsHandler handler);
 void setKeyDownSink(KeyDownHandler handler);
 
-// Feeds one record read from the keyboard `device` (any number naming it, such as its fd).
+// Feeds one record read from the keyboard `device` (a number naming it, its own while it is known).
 // At SYN_REPORT: one flags-changed event when the union of held modifiers differs from the
 // one after the previous frame, then one key-down per key press or repeat of that frame.
 // SYN_DROPPED discards the frame so far; the records up to the next SYN_REPORT are the

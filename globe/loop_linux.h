@@ -20,4 +20,13 @@ void setTurnEndHandler(TurnEndHandler handler);
 // An fd that is not watched is ignored. Does not close the fd.
 void unwatchFd(int fd);
 
+// Called with true just before the loop waits in poll, and with false as soon as it woke.
+using WaitHandler = void (*)(bool waiting);
+
+// Makes `handler` the one wait handler (null: none).
+void setWaitHandler(WaitHandler handler);
+
+// Makes runMainLoop return at the end of the current turn (at once when called before it runs).
+void endMainLoop();
+
 }  // namespace globe

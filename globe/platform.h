@@ -29,11 +29,13 @@ void prepareApplication();
 
 // Starts the standard-input watcher beside the main thread: it reads standard input line by
 // line, discards every line, and at the end of input or on a read failure ends the process
-// with status 0. It shares nothing with the main thread and prints nothing. Ending must be
-// sound while the main thread runs: either make runMainLoop return (the main thread then ends
-// the process), or flush standard output and end at once without running static destructors
-// (`_exit(0)`). Never fails visibly: if no worker can be started, the main loop serves standard
-// input itself.
+// with status 0. It shares nothing with the main thread and prints nothing. The end must end
+// the process whatever the main thread does, also while it is held in the write of a line that
+// nobody reads: the watcher ends it at once without running static destructors (`_exit(0)`);
+// each line that say finished is out by then, and a line still being written is lost whole.
+// Never fails visibly: if no worker can be started, the main loop serves standard input itself
+// (and runMainLoop returns at its end), and the end is still seen while a write holds the main
+// thread.
 void startInputWatcher();
 
 // True when this process may observe the keyboards of the whole system (macOS: the

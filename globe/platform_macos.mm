@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "globe/fn_filter.h"
@@ -68,13 +66,12 @@ void prepareApplication() {
 void startInputWatcher() {
   dispatch_async(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0), ^{
     drainInput();
-    // The main thread ends the process, between two of its handlers, as if its loop had
-    // returned: no line is cut short (say writes a line in two calls) and nothing that a handler
-    // uses is torn down under it.
-    dispatch_async(dispatch_get_main_queue(), ^{
-      std::fflush(stdout);
-      std::exit(0);
-    });
+    // The worker ends the process itself: the main thread may be held in the write of a line
+    // that a host which stopped reading will never take, and could not act on a request. Every
+    // line that say finished is out already (it flushes each one); a line still on its way is
+    // dropped whole, as _exit flushes nothing and a pipe takes a line in one write or not at
+    // all. Nothing is torn down under the main thread: no static destructor or exit handler runs.
+    _exit(0);
   });
 }
 
@@ -94,8 +91,10 @@ bool installFlagsSource(FlagsHandler handler) {
 
 bool installKeyDownSource(KeyDownHandler handler) {
   return keep([NSEvent addGlobalMonitorForEventsMatchingMask:NSEventMaskKeyDown
-                                                     handler:^(NSEvent*) {
-                                                       handler();
+                                                     handler:^(NSEvent* event) {
+                                                       // The globe key's own key-downs are
+                                                       // no key struck during fn.
+                                                       if (filterKeyDown(event.keyCode)) handler();
                                                      }]);
 }
 

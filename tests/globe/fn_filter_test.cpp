@@ -23,14 +23,16 @@ constexpr std::uint16_t OptionKey = 58;
 constexpr std::uint16_t CommandKey = 55;
 constexpr std::uint16_t CapsKey = 57;
 
-// A flags-changed event of `key` with the event's modifier set, or a key-down (of an arrow or
-// any other key: the key-down handler does not look) when `keyDown`.
+// A flags-changed event of `key` with the event's modifier set, or a key-down of `key` when
+// `keyDown`.
 struct Event {
   std::uint16_t key;
   std::uint64_t modifiers;
   bool keyDown = false;
 };
-const Event KeyDown{0, 0, true};
+const Event Letter{0, 0, true};                    // kVK_ANSI_A
+const Event Arrow{123, 0, true};                   // kVK_LeftArrow: sets the function flag
+const Event Globe{globe::kGlobeKeyCode, 0, true};  // the globe key's own key-down
 
 using Lines = std::vector<std::string>;
 
@@ -38,11 +40,11 @@ struct Sequence {
   const char* name;
   std::vector<Event> events;
   Lines filtered;  // through the filter
-  Lines raw;       // the event's own modifier set, as before the filter
+  Lines raw;       // the event's own modifier set, every key-down counted, as before the filter
 };
 
 // Real fn presses give the same lines either way; the function flag of a held arrow key (the
-// KeyDown before it stays down) gives none through the filter.
+// Arrow before it stays down) gives none through the filter.
 const Sequence kSequences[] = {
     {"FnAlone", {{FnKey, Fn}, {FnKey, 0}}, {"fn-down", "fn-up"}, {"fn-down", "fn-up"}},
     {"FnThenControl",
@@ -54,11 +56,11 @@ const Sequence kSequences[] = {
      {"cmd-down", "cmd-up"},
      {"cmd-down", "cmd-up"}},
     {"FnWithShift",
-     {{ShiftKey, Shift}, {FnKey, Fn | Shift}, KeyDown, {FnKey, Shift}, {ShiftKey, 0}},
+     {{ShiftKey, Shift}, {FnKey, Fn | Shift}, Letter, {FnKey, Shift}, {ShiftKey, 0}},
      {"chord", "fn-up"},
      {"chord", "fn-up"}},
     {"FnAndArrow",
-     {{FnKey, Fn}, KeyDown, KeyDown, {FnKey, 0}},
+     {{FnKey, Fn}, Arrow, Arrow, {FnKey, 0}},
      {"fn-down", "chord", "fn-up"},
      {"fn-down", "chord", "fn-up"}},
     {"OptionAndCapsLockWhileFnHeld",
@@ -66,30 +68,30 @@ const Sequence kSequences[] = {
      {"fn-down", "fn-up"},
      {"fn-down", "fn-up"}},
     {"TwoPresses",
-     {{FnKey, Fn}, {FnKey, 0}, {FnKey, Fn}, KeyDown, {FnKey, 0}},
+     {{FnKey, Fn}, {FnKey, 0}, {FnKey, Fn}, Letter, {FnKey, 0}},
      {"fn-down", "fn-up", "fn-down", "chord", "fn-up"},
      {"fn-down", "fn-up", "fn-down", "chord", "fn-up"}},
     // Shift held, an arrow pressed, Shift released before the arrow, then the next key and the
     // next modifier change.
     {"SelectionGesture",
-     {{ShiftKey, Shift}, KeyDown, {ShiftKey, Fn}, KeyDown, {CommandKey, Cmd}, {CommandKey, 0}},
+     {{ShiftKey, Shift}, Arrow, {ShiftKey, Fn}, Arrow, {CommandKey, Cmd}, {CommandKey, 0}},
      {},
      {"fn-down", "chord", "fn-up"}},
     {"ShiftPressedAndReleasedWhileArrowHeld",
-     {KeyDown, {ShiftKey, Shift | Fn}, KeyDown, {ShiftKey, Fn}, {ControlKey, Ctrl}},
+     {Arrow, {ShiftKey, Shift | Fn}, Arrow, {ShiftKey, Fn}, {ControlKey, Ctrl}},
      {},
      {"chord", "fn-up"}},
     {"ControlWhileArrowHeld",
-     {KeyDown, {ControlKey, Ctrl | Fn}, {ControlKey, Fn}, {ShiftKey, Shift}},
+     {Arrow, {ControlKey, Ctrl | Fn}, {ControlKey, Fn}, {ShiftKey, Shift}},
      {},
      {"cmd-down", "cmd-up", "fn-up"}},
     // fn released before the arrow: its own event still carries the arrow's flag.
     {"FnReleasedWhileArrowHeld",
-     {KeyDown, {FnKey, Fn}, {FnKey, Fn}, KeyDown, {ShiftKey, Shift}},
+     {Arrow, {FnKey, Fn}, {FnKey, Fn}, Arrow, {ShiftKey, Shift}},
      {"fn-down", "fn-up"},
      {"fn-down", "chord", "fn-up"}},
     {"FnReleasedWhileArrowHeldThenShift",
-     {KeyDown,
+     {Arrow,
       {FnKey, Fn},
       {FnKey, Fn},
       {ShiftKey, Shift | Fn},
@@ -98,23 +100,60 @@ const Sequence kSequences[] = {
       {FnKey, 0}},
      {"fn-down", "fn-up", "fn-down", "fn-up"},
      {"fn-down", "fn-up"}},
+    // fn pressed with an arrow (Page Up), the arrow released first, then fn pressed on another
+    // keyboard before the first is released: the arrow is known to be up once the flag was
+    // clear.
+    {"ArrowReleasedBeforeAnotherPress",
+     {{FnKey, Fn}, Arrow, {FnKey, 0}, {FnKey, Fn}, {FnKey, Fn}, Letter, {FnKey, Fn}, {FnKey, 0}},
+     {"fn-down", "chord", "fn-up", "fn-down", "chord", "fn-up"},
+     {"fn-down", "chord", "fn-up", "fn-down", "chord", "fn-up"}},
     // A watcher started while fn is held counts it from its next event of its own.
     {"StartedWithFnHeld",
      {{ControlKey, Fn | Ctrl}, {ControlKey, Fn}, {FnKey, 0}, {FnKey, Fn}, {FnKey, 0}},
      {"fn-down", "fn-up"},
      {"cmd-down", "cmd-up", "fn-up", "fn-down", "fn-up"}},
+    // fn pressed on two keyboards, overlapping: the second press and the first release keep the
+    // flag, and it is one press.
+    {"FnOnTwoKeyboardsOverlapping",
+     {{FnKey, Fn}, {FnKey, Fn}, Letter, {FnKey, Fn}, Letter, {FnKey, 0}},
+     {"fn-down", "chord", "fn-up"},
+     {"fn-down", "chord", "fn-up"}},
+    // A release that never came (the event stream was interrupted), then a press, a key struck
+    // and the release: fn is down throughout.
+    {"ReleaseMissedThenPress",
+     {{FnKey, Fn}, {FnKey, Fn}, Letter, {FnKey, 0}},
+     {"fn-down", "chord", "fn-up"},
+     {"fn-down", "chord", "fn-up"}},
+    // A release that never came ends at the next modifier change, which says that fn is up.
+    {"ReleaseMissedThenShift",
+     {{FnKey, Fn}, {ShiftKey, Shift}, {ShiftKey, 0}, Letter},
+     {"fn-down", "fn-up"},
+     {"fn-down", "fn-up"}},
+    // The globe key of recent Apple keyboards delivers a key-down of its own during its press.
+    {"GlobeKeyDownDuringPress",
+     {{FnKey, Fn}, Globe, Globe, {FnKey, 0}},
+     {"fn-down", "fn-up"},
+     {"fn-down", "chord", "fn-up"}},
+    {"GlobeKeyDownThenLetter",
+     {{FnKey, Fn}, Globe, Letter, {FnKey, 0}},
+     {"fn-down", "chord", "fn-up"},
+     {"fn-down", "chord", "fn-up"}},
+    // A globe key that delivers only its key-downs (no fn key event) is no fn press.
+    {"GlobeKeyDownsAlone", {Globe, Globe, Letter}, {}, {}},
 };
 
 Lines run(const Sequence& sequence, bool filtered) {
   globe::fnKeyHeld = false;
+  globe::flagKeyMayBeHeld = false;
   resetKeyState();
   globetest::captureOutput();
   for (const Event& event : sequence.events) {
-    if (event.keyDown)
-      globe::keyDown();
-    else
+    if (event.keyDown) {
+      if (!filtered || globe::filterKeyDown(event.key)) globe::keyDown();
+    } else {
       globe::flagsChanged(filtered ? globe::filterFunctionFlag(event.key, event.modifiers)
                                    : event.modifiers);
+    }
   }
   return globetest::takeLines();
 }
@@ -132,12 +171,23 @@ TEST(FnFilterTest, FollowsTheFnKeyAlone) {
 // low bits included.
 TEST(FnFilterTest, KeepsEveryOtherBit) {
   globe::fnKeyHeld = false;
+  globe::flagKeyMayBeHeld = false;
   const std::uint64_t others = Ctrl | Shift | Opt | Cmd | Caps | 0x10FFFF;
   EXPECT_EQ(globe::filterFunctionFlag(ShiftKey, others | Fn), others);
   EXPECT_EQ(globe::filterFunctionFlag(FnKey, others | Fn), others | Fn);
-  EXPECT_EQ(globe::filterFunctionFlag(ShiftKey, others), others | Fn);
-  EXPECT_EQ(globe::filterFunctionFlag(FnKey, others), others);
+  EXPECT_EQ(globe::filterFunctionFlag(ShiftKey, others | Fn), others | Fn);
+  EXPECT_EQ(globe::filterFunctionFlag(ShiftKey, others), others);
   EXPECT_FALSE(globe::fnKeyHeld);
+}
+
+// The keys that set the function flag of their own are the arrows, the block above them and
+// the F keys; letters, modifiers and the globe key are not among them.
+TEST(FnFilterTest, KnowsTheKeysThatSetTheFlag) {
+  for (int key : {123, 124, 125, 126, 115, 119, 116, 121, 117, 114, 122, 120, 99, 118, 96,
+                  97,  98,  100, 101, 109, 103, 111, 105, 107, 113, 106, 64,  79, 80,  90})
+    EXPECT_TRUE(globe::setsFunctionFlag(static_cast<std::uint16_t>(key))) << key;
+  for (int key : {0, 36, 49, 51, 53, 55, 56, 57, 58, 59, 63, 179})
+    EXPECT_FALSE(globe::setsFunctionFlag(static_cast<std::uint16_t>(key))) << key;
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (globe::commandDown && !globe::fnDown) std::abort();
   }
   for (int device = 0; device < 4; ++device) globe::unplugKeyboard(device);
+  globe::feedQueued();                                    // the end of the turn in which they went
   if (globe::fnDown || globe::commandDown) std::abort();  // every key released at the end
   return 0;
 }

@@ -145,7 +145,7 @@ class KeyFramesTest : public testing::Test {
   }
   void TearDown() override {
     // Unplug everything so the next case starts with no key held.
-    for (int device = 1; device <= 2; ++device) globe::dropKeyboard(device);
+    for (int device = 1; device <= 3; ++device) globe::dropKeyboard(device);
   }
 };
 
@@ -209,7 +209,7 @@ const Case kOrderCases[] = {
      {key(1, KEY_A, 1, 1000), dropped(1, 1000), key(1, KEY_FN, 1, 1000), sync(1, 1000),
       key(2, KEY_LEFTSHIFT, 1, 900), sync(2, 900), turnEnd},
      {"flags 20000", "flags 820000"}},
-    // An unplugged keyboard's frames go first, in order with the others, then its keys are up.
+    // An unplugged keyboard's frames go in order with the others, then its keys are up.
     {"UnplugFeedsWhatIsQueued",
      {key(1, KEY_FN, 1, 1000), sync(1, 1000), key(2, KEY_A, 1, 1100), sync(2, 1100),
       key(1, KEY_LEFTCTRL, 1, 1200), unplug(1), turnEnd},
@@ -217,6 +217,19 @@ const Case kOrderCases[] = {
     {"UnplugForgetsTheIncompleteFrame",
      {key(1, KEY_FN, 1, 1000), unplug(1), key(1, KEY_A, 1, 2000), sync(1, 2000), turnEnd},
      {"key"}},
+    // Keyboards served in the order 1, 3, 2: fn down and up on 2 with a key struck on 1 between
+    // them, and 3 hangs up before 2 is read. The hang-up feeds nothing early.
+    {"HangUpKeepsTheTurnsOrder",
+     {key(1, KEY_A, 1, 1100), sync(1, 1100), unplug(3), key(2, KEY_FN, 1, 1000), sync(2, 1000),
+      key(2, KEY_FN, 0, 1200), sync(2, 1200), turnEnd},
+     {"flags 800000", "key", "flags 0"}},
+    // The keys of a keyboard that hung up are released after every frame of that turn, also
+    // those stamped later than its own.
+    {"HangUpReleasesAfterTheTurnsFrames",
+     {key(3, KEY_LEFTCTRL, 1, 900), sync(3, 900), turnEnd, key(1, KEY_A, 1, 1100), sync(1, 1100),
+      key(3, KEY_LEFTSHIFT, 1, 1050), sync(3, 1050), unplug(3), key(2, KEY_FN, 1, 1000),
+      sync(2, 1000), key(2, KEY_FN, 0, 1200), sync(2, 1200), turnEnd},
+     {"flags 40000", "flags 840000", "flags 860000", "key", "flags 60000", "flags 0"}},
 };
 
 // Each sequence of queued records and loop turns gives exactly its flags changes and key-downs.
@@ -226,7 +239,7 @@ TEST_F(KeyFramesTest, FeedsFramesInTimeOrder) {
     queue(test.records);
     EXPECT_EQ(events, test.expected) << test.name;
     // The next case starts with nothing queued and no key held.
-    queue({turnEnd, unplug(1), unplug(2)});
+    queue({turnEnd, unplug(1), unplug(2), unplug(3), turnEnd});
   }
 }
 

@@ -7,8 +7,12 @@
 // the evemu script EVENTS (times count from the plug-in); "preload:LIBRARY" loads LIBRARY into
 // PROGRAM ahead of the bed's own preload; "start" starts PROGRAM with its standard output
 // forwarded line by line; "wait:LINE" waits until PROGRAM printed LINE; "stall:SECONDS" holds
-// PROGRAM stopped for that long, as a busy or descheduled main thread would be; "remove:NAME"
-// unplugs NAME, and /dev/input with it when that was its last device, as devtmpfs does.
+// PROGRAM stopped for that long, as a busy or descheduled main thread would be; "hold" stops
+// PROGRAM until the step "go", so that what the steps between do reaches it all at once;
+// "sleep:SECONDS" waits; "remove:NAME" unplugs NAME, and /dev/input with it when that was its
+// last device, as devtmpfs does; "hangup:NAME" hangs up NAME's open node (its reads fail, as
+// those of a device that went away do) and leaves the node in place, so that only the program's
+// open file tells.
 // PROGRAM shares this process's standard input, so closing it ends PROGRAM; the exit status is
 // PROGRAM's, or 125 when a step fails.
 #include <signal.h>
@@ -29,6 +33,7 @@ std::string root;
 std::string preload = "libumockdev-preload.so.0";
 FILE* programOut = nullptr;
 pid_t child = -1;
+bool held = false;  // between "hold" and "go"
 
 // The number of the keyboard NAME's node, as make-keyboards.py writes them.
 int numberOf(const std::string& name) {
@@ -74,10 +79,11 @@ bool add(UMockdevTestbed* bed, const std::string& name, const std::string& event
 // the program must not look; afterwards it sees the change as it would see a real one.
 bool holdStill() {
   int status = 0;
-  return child <= 0 || (kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child);
+  return held || child <= 0 ||
+         (kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child);
 }
 void letGo() {
-  if (child > 0) kill(child, SIGCONT);
+  if (child > 0 && !held) kill(child, SIGCONT);
 }
 
 bool remove(UMockdevTestbed* bed, const std::string& name) {
@@ -91,6 +97,13 @@ bool remove(UMockdevTestbed* bed, const std::string& name) {
   // rmdir fails, as it should, while other devices remain.
   rmdir((root + "/dev/input").c_str());
   return true;
+}
+
+// The bed's end of the emulated node is a terminal's master side: closing it hangs up the
+// program's side.
+bool hangUp(UMockdevTestbed* bed, const std::string& name) {
+  int fd = umockdev_testbed_get_dev_fd(bed, nodeOf(name).c_str());
+  return fd >= 0 && close(fd) == 0;
 }
 
 // The program's environment: ours, with the preload ahead of everything. It is built here and
@@ -125,8 +138,9 @@ bool start(const std::string& path) {
   child = fork();
   if (child == 0) {
     dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
+    // The bed's own files stay with the bed: a program holding the bed's end of an emulated node
+    // would keep that node from ever hanging up.
+    closefrom(3);
     execve(argv[0], argv, envp.data());
     _exit(127);
   }
@@ -161,6 +175,25 @@ bool runStep(UMockdevTestbed* bed, const std::string& program, const std::string
     g_usleep(static_cast<gulong>(std::atof(step.c_str() + 6) * G_USEC_PER_SEC));
     letGo();
     return true;
+  }
+  if (step == "hold") {
+    held = holdStill();
+    return held;
+  }
+  if (step == "go") {
+    held = false;
+    letGo();
+    return true;
+  }
+  if (step.rfind("sleep:", 0) == 0) {
+    g_usleep(static_cast<gulong>(std::atof(step.c_str() + 6) * G_USEC_PER_SEC));
+    return true;
+  }
+  if (step.rfind("hangup:", 0) == 0) {
+    if (!holdStill()) return false;
+    done = hangUp(bed, step.substr(7));
+    letGo();
+    return done;
   }
   if (step.rfind("remove:", 0) == 0) {
     if (!holdStill()) return false;
