@@ -137,7 +137,7 @@ std::unique_ptr<CalendarScale> openScale(const std::string& name) {
     if (name.rfind("islamic", 0) == 0) scale->meanYear = 354.36667;
     // ICU computes Chinese months from the places of sun and moon: some 70 us a lookup, where
     // the others take a few, and a period of the walk about ten.
-    if (name == "chinese") scale->lookupWork = 8;
+    if (name == "chinese") scale->lookupWork = 16;
   }
   ScaleMonths first{scale.get(), {}, 0};
   auto fields = fieldsOf(first, 0);

@@ -137,4 +137,56 @@ TEST_F(IcsScaleTest, RulesOfOtherScales) {
     EXPECT_EQ(days(icsFile(c.start, c.rule), c.from, c.to), c.expected) << c.rule << " " << c.from;
 }
 
+// The answer for any part of a year is the year's answer cut to it: a rule of another scale
+// depends on nothing but its periods, whichever the walk starts from.
+TEST_F(IcsScaleTest, AnswersDoNotDependOnTheRange) {
+  std::vector<CalendarFolder> folders = {{&calendar, ICS_DATA_DIR "/recurrence/other-scales"}};
+  auto overlaps = [](const Event& e, Instant from, Instant to) {
+    return *e.startDate < to && (*e.endDate > from || *e.startDate >= from);
+  };
+  using std::chrono::days, std::chrono::hours;
+  for (int year : {2014, 2015, 2026}) {
+    Instant from = at(std::to_string(year) + "-01-01T00:00:00");
+    Instant to = at(std::to_string(year + 1) + "-01-01T00:00:00");
+    std::vector<Event> wide = collect(from, to, folders);
+    EXPECT_GT(wide.size(), 40u) << year;
+    std::vector<std::pair<Instant, Instant>> parts;
+    for (Instant start = from; start < to; start += days(30))
+      parts.push_back({start, std::min(to, start + days(30))});
+    for (Instant odd = from + hours(5); odd + days(9) < to; odd += days(37) + hours(7))
+      parts.push_back({odd, odd + days(9) + hours(13)});
+    for (auto [start, end] : parts) {
+      std::vector<Event> cut;
+      for (const Event& e : wide)
+        if (overlaps(e, start, end)) cut.push_back(e);
+      EXPECT_EQ(rows(collect(start, end, folders)), rows(cut))
+          << text(start) << " to " << text(end);
+    }
+  }
+}
+
+// A name that is no calendar scale, or one that is not read, leaves DTSTART alone, as before.
+TEST_F(IcsScaleTest, UnknownScalesGiveTheirStartOnly) {
+  for (const char* rule : {"RSCALE=MARTIAN;FREQ=YEARLY", "RSCALE=DANGI;FREQ=YEARLY",
+                           "RSCALE=ISO8601;FREQ=YEARLY", "FREQ=YEARLY;BYMONTH=5L"})
+    EXPECT_EQ(days(icsFile("DTSTART;VALUE=DATE:20130210", rule), "2013-01-01T00:00:00",
+                   "2020-01-01T00:00:00"),
+              std::vector<std::string>{"2013-02-10"})
+        << rule;
+}
+
+// Rules of a scale that never or seldom match cost bounded work, as other rules do: the walk
+// counts each lookup in ICU's calendars, and ends where its work is spent.
+TEST_F(IcsScaleTest, RulesThatNeverMatchCostBoundedWork) {
+  for (const char* rule : {"RSCALE=CHINESE;FREQ=MONTHLY;BYMONTH=12L;BYMONTHDAY=30;COUNT=3",
+                           "RSCALE=HEBREW;FREQ=SECONDLY;BYMONTH=13;COUNT=3",
+                           "RSCALE=ISLAMIC-CIVIL;FREQ=YEARLY;BYYEARDAY=356;COUNT=3"}) {
+    bool spent = false;
+    auto found = days(icsFile("DTSTART:19000101T000000Z", rule), "9990-01-01T00:00:00",
+                      "9991-01-01T00:00:00", &spent);
+    EXPECT_TRUE(found.empty()) << rule;
+    EXPECT_TRUE(spent) << rule;
+  }
+}
+
 }  // namespace
