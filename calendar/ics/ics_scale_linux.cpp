@@ -1,5 +1,7 @@
 // Calendar scales as months of days: the Gregorian calendar by our own day arithmetic, the
-// others by ICU's calendars, asked for the fields of single days and remembered by month.
+// others by ICU's calendars, asked for the fields of single days. The months found are kept for
+// the process, as ICU's Chinese calendar takes tens of microseconds a day; each walk keeps its
+// own record of the months it used as well, and pays for each once, whatever the process knew.
 #include "ics_scale_linux.h"
 
 #include <algorithm>
@@ -12,6 +14,13 @@
 #include "ics_days_linux.h"
 
 struct CalendarScale {
+  CalendarScale() = default;
+  CalendarScale(const CalendarScale&) = delete;
+  CalendarScale& operator=(const CalendarScale&) = delete;
+  ~CalendarScale() {
+    if (calendar) ical().calendars.ucal_close(calendar);
+  }
+
   std::string name;               // lower case, as ICU names it
   UCalendar* calendar = nullptr;  // null: the proleptic Gregorian calendar
   bool lunar = false;             // months from new moon to new moon
@@ -21,7 +30,7 @@ struct CalendarScale {
   double meanYear = 365.2425;     // days, for first guesses
   std::int64_t referenceYear = 0, referenceYearFirst = 0;  // the year that holds day 0
   std::int64_t referenceFirst = 0;            // the first day of the month that holds day 0
-  std::map<std::int64_t, ScaleMonth> months;  // months seen, by first day; length 0: not yet known
+  std::map<std::int64_t, ScaleMonth> months;  // months found, by first day; length 0: not yet known
 };
 
 namespace {
@@ -31,8 +40,9 @@ constexpr double synodicMonth = 29.530588853;
 constexpr std::int64_t firstDay = -719162 - 400, lastDay = 2932896 + 400;
 // Steps that correct a first guess: a guess is never more than a few months or years off.
 constexpr int correctionLimit = 48;
-// Some centuries of months; a walk that looks up more forgets them and starts again.
-constexpr size_t knownMonthLimit = 8192;
+// Months kept: for the process some sixteen centuries of each scale; for one walk a year and
+// more, as much as a period looks at, after which it forgets them and pays for them again.
+constexpr size_t processMonthLimit = 20000, walkMonthLimit = 64;
 
 // ICU's names of its calendars. Not "dangi": ICU 72 keeps the new years of its Korean and
 // Chinese calendars in one cache, so that one misplaces the other's days once both are used.
@@ -50,8 +60,7 @@ struct DayFields {
   int dayOfMonth, dayOfYear;
 };
 
-std::optional<DayFields> fieldsOf(ScaleMonths& months, std::int64_t day) {
-  const CalendarScale& scale = *months.scale;
+std::optional<DayFields> fieldsOf(const CalendarScale& scale, std::int64_t day) {
   if (day < firstDay || day > lastDay) return std::nullopt;
   if (!scale.calendar) {
     Civil date = civilOf(day);
@@ -59,7 +68,6 @@ std::optional<DayFields> fieldsOf(ScaleMonths& months, std::int64_t day) {
     return DayFields{date.year, date.month - 1, date.month, false, date.day, dayOfYear};
   }
   const IcuCalendarFunctions& icu = ical().calendars;
-  months.work += scale.lookupWork;
   UErrorCode status = U_ZERO_ERROR;
   icu.ucal_setMillis(scale.calendar, static_cast<double>(day) * 86400000.0, &status);
   int year = icu.ucal_get(scale.calendar, UCAL_EXTENDED_YEAR, &status);
@@ -93,24 +101,38 @@ ScaleMonth monthFrom(const CalendarScale& scale, std::int64_t day, const DayFiel
   return month;
 }
 
-void remember(ScaleMonths& months, const ScaleMonth& month) {
-  if (months.known.size() >= knownMonthLimit) months.known.clear();
-  months.known.insert_or_assign(month.first, month);
+void remember(std::map<std::int64_t, ScaleMonth>& months, const ScaleMonth& month, size_t limit) {
+  if (months.size() >= limit) months.clear();
+  months.insert_or_assign(month.first, month);
 }
 
 // The month with its length, from the next month's first day: 31 days on lies in the next
 // month, as no month is longer and no two months in a row are shorter together. The next month
 // is remembered too, so that months in a row cost one lookup each.
-std::optional<ScaleMonth> withLength(ScaleMonths& months, ScaleMonth month) {
+std::optional<ScaleMonth> withLength(CalendarScale& scale, ScaleMonth month) {
   std::int64_t probe = month.first + 31;
-  auto fields = fieldsOf(months, probe);
+  auto fields = fieldsOf(scale, probe);
   if (!fields) return std::nullopt;
-  ScaleMonth next = monthFrom(*months.scale, probe, *fields);
+  ScaleMonth next = monthFrom(scale, probe, *fields);
   if (next.first <= month.first) return std::nullopt;
   month.length = static_cast<int>(next.first - month.first);
-  if (months.known.find(next.first) == months.known.end()) remember(months, next);
-  remember(months, month);
+  if (scale.months.find(next.first) == scale.months.end())
+    remember(scale.months, next, processMonthLimit);
+  remember(scale.months, month, processMonthLimit);
   return month;
+}
+
+// The month that holds `day`, as the process knows it or ICU tells.
+std::optional<ScaleMonth> monthHolding(CalendarScale& scale, std::int64_t day) {
+  auto after = scale.months.upper_bound(day);
+  if (after != scale.months.begin()) {
+    ScaleMonth month = std::prev(after)->second;
+    auto known = month.length != 0 ? std::optional(month) : withLength(scale, month);
+    if (known && day < known->first + known->length) return known;
+  }
+  auto fields = fieldsOf(scale, day);
+  if (!fields) return std::nullopt;
+  return withLength(scale, monthFrom(scale, day, *fields));
 }
 
 std::unique_ptr<CalendarScale> openScale(const std::string& name) {
@@ -127,10 +149,7 @@ std::unique_ptr<CalendarScale> openScale(const std::string& name) {
     // ICU gives its Gregorian calendar for a name it does not know, and may give a near one.
     const char* type = U_SUCCESS(status) ? icu.ucal_getType(scale->calendar, &status) : nullptr;
     int months = icu.ucal_getLimit(scale->calendar, UCAL_MONTH, UCAL_MAXIMUM, &status) + 1;
-    if (U_FAILURE(status) || !type || name != type || months < 12 || months > 13) {
-      icu.ucal_close(scale->calendar);
-      return nullptr;
-    }
+    if (U_FAILURE(status) || !type || name != type || months < 12 || months > 13) return nullptr;
     scale->monthsPerYear = months;
     scale->hebrew = name == "hebrew";
     scale->lunar = scale->hebrew || name == "chinese" || name.rfind("islamic", 0) == 0;
@@ -139,8 +158,7 @@ std::unique_ptr<CalendarScale> openScale(const std::string& name) {
     // the others take a few, and a period of the walk about ten.
     if (name == "chinese") scale->lookupWork = 16;
   }
-  ScaleMonths first{scale.get(), {}, 0};
-  auto fields = fieldsOf(first, 0);
+  auto fields = fieldsOf(*scale, 0);
   if (!fields) return nullptr;
   scale->referenceYear = fields->year;
   scale->referenceYearFirst = 1 - fields->dayOfYear;
@@ -184,14 +202,14 @@ bool isGregorian(const ScaleMonths& months) {
 std::optional<ScaleMonth> scaleMonthOf(ScaleMonths& months, std::int64_t day) {
   if (day < firstDay || day > lastDay) return std::nullopt;
   auto after = months.known.upper_bound(day);
-  if (after != months.known.begin()) {
-    ScaleMonth month = std::prev(after)->second;
-    auto known = month.length != 0 ? std::optional(month) : withLength(months, month);
-    if (known && day < known->first + known->length) return known;
-  }
-  auto fields = fieldsOf(months, day);
-  if (!fields) return std::nullopt;
-  return withLength(months, monthFrom(*months.scale, day, *fields));
+  if (after != months.known.begin() &&
+      day < std::prev(after)->first + std::prev(after)->second.length)
+    return std::prev(after)->second;
+  auto month = monthHolding(*months.scale, day);
+  if (!month) return std::nullopt;
+  months.work += months.scale->lookupWork;
+  remember(months.known, *month, walkMonthLimit);
+  return month;
 }
 
 std::optional<ScaleMonth> scaleMonthAfter(ScaleMonths& months, const ScaleMonth& month,

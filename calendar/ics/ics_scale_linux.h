@@ -21,13 +21,13 @@ struct ScaleMonth {
   std::int64_t index = 0;      // months since a fixed month of the scale, for steps by months
 };
 
-// The months of a scale that one walk has looked up. Each walk keeps its own, so that what its
-// lookups cost depends on the walk alone, not on what else the process has read.
+// The months of a scale that one walk has looked up. Each walk keeps its own record, so that
+// what its lookups cost depends on the walk alone, not on what else the process has read.
 struct ScaleMonths {
   CalendarScale* scale = nullptr;            // lives as long as the process
-  std::map<std::int64_t, ScaleMonth> known;  // by first day; length 0: not known yet
-  // The lookups in ICU's calendars so far, in periods of the walk: a lookup costs about as much
-  // as a period, in the Chinese calendar as much as eight. The walk counts it with its periods.
+  std::map<std::int64_t, ScaleMonth> known;  // by first day
+  // The months looked up so far, in periods of the walk: a month costs about as much as a
+  // period, in the Chinese calendar as much as 16. The walk counts it with its periods.
   std::int64_t work = 0;
 };
 
