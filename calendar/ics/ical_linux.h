@@ -37,6 +37,8 @@
   X(icalproperty_get_value) \
   X(icalproperty_get_x) \
   X(icalproperty_get_x_name) \
+  X(icalrecurrencetype_month_is_leap) \
+  X(icalrecurrencetype_month_month) \
   X(icaltime_convert_to_zone) \
   X(icaltime_is_null_time) \
   X(icaltime_is_utc) \
@@ -45,7 +47,22 @@
   X(icaltimezone_get_builtin_timezone_from_tzid) \
   X(icaltimezone_get_utc_timezone) \
   X(icalvalue_get_datetimedate)
+
+// ICU's calendars, for rules in other calendar scales.
+#define ICU_CALENDAR_FUNCTIONS(X) \
+  X(ucal_close) \
+  X(ucal_get) \
+  X(ucal_getLimit) \
+  X(ucal_getType) \
+  X(ucal_open) \
+  X(ucal_setMillis)
 // clang-format on
+
+struct IcuCalendarFunctions {
+#define ICU_POINTER(name) decltype(&::name) name = nullptr;
+  ICU_CALENDAR_FUNCTIONS(ICU_POINTER)
+#undef ICU_POINTER
+};
 
 struct IcalLibrary {
 #define ICAL_POINTER(name) decltype(&::name) name = nullptr;
@@ -54,6 +71,9 @@ struct IcalLibrary {
   // ICU's Windows zone table (ucal_getTimeZoneIDForWindowsID); null when ICU lacks it.
   int32_t (*windowsZone)(const UChar* winid, int32_t length, const char* region, UChar* id,
                          int32_t capacity, UErrorCode* status) = nullptr;
+  // ICU's calendars; `calendarsComplete` is false when ICU lacks one of them.
+  IcuCalendarFunctions calendars;
+  bool calendarsComplete = false;
 };
 
 // Loads libical (and ICU) once per process; false when it cannot be loaded or lacks a

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ics_scale_walk_linux.h"
+
 using std::chrono::sys_days;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
@@ -87,6 +89,7 @@ bool onListedWeekday(const RecurRule& rule, std::int64_t day, const Civil& date)
 }  // namespace
 
 bool dayPasses(const RecurRule& rule, std::int64_t day) {
+  if (rule.scale) return scaleDayPasses(rule, day);
   Civil date = civilOf(day);
   if (!rule.months.empty() && !listed(rule.months, date.month)) return false;
   if (!rule.weekNumbers.empty() && !inListedWeek(rule, day, date.year)) return false;

@@ -1,11 +1,12 @@
 // Reading a recurrence rule as libical parsed it into the rule that the walk follows.
 #include "ics_rule_linux.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
+#include "ical_linux.h"
 #include "ics_days_linux.h"
+#include "ics_scale_linux.h"
+#include "ics_scale_walk_linux.h"
 
 namespace {
 
@@ -70,6 +71,29 @@ void readWeekdays(RecurRule& rule, const icalrecurrencetype& from) {
   }
 }
 
+// BYMONTH as libical keeps it, a leap month ("5L") flagged: plain months and leap months.
+void readMonths(RecurRule& rule, const icalrecurrencetype& from) {
+  for (int value : valuesOf(from.by_month)) {
+    int month = ical().icalrecurrencetype_month_month(static_cast<short>(value));
+    bool leap = ical().icalrecurrencetype_month_is_leap(static_cast<short>(value)) != 0;
+    (leap ? rule.leapMonths : rule.months).push_back(month);
+  }
+}
+
+// RSCALE and SKIP (RFC 7529; SKIP counts only with RSCALE). A rule of the Gregorian calendar
+// without SKIP and leap months is walked as a plain one. False for a scale that is not known.
+bool readScale(RecurRule& rule, const icalrecurrencetype& from) {
+  if (!from.rscale) return true;
+  rule.scale = scaleMonths(from.rscale);
+  if (!rule.scale) return false;
+  rule.skip = from.skip == ICAL_SKIP_BACKWARD  ? RuleSkip::backward
+              : from.skip == ICAL_SKIP_FORWARD ? RuleSkip::forward
+                                               : RuleSkip::omit;
+  if (isGregorian(*rule.scale) && rule.skip == RuleSkip::omit && rule.leapMonths.empty())
+    rule.scale = nullptr;
+  return true;
+}
+
 // What a rule without day limits repeats: DTSTART's day of the year, of the month, of the week.
 void addDefaultDays(RecurRule& rule, std::int64_t startDay) {
   if (!rule.weekNumbers.empty() || !rule.yearDays.empty() || !rule.monthDays.empty() ||
@@ -105,7 +129,6 @@ void addDefaultTimes(RecurRule& rule, WallSeconds start, bool date) {
 std::optional<RecurWalk> recurWalkOf(const icalrecurrencetype& rule, WallSeconds start, bool date) {
   auto frequency = frequencyOf(rule.freq);
   if (!frequency || rule.interval < 1) return std::nullopt;
-  if (rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0) return std::nullopt;
   RecurWalk walk;
   RecurRule& r = walk.rule;
   r.frequency = *frequency;
@@ -115,24 +138,31 @@ std::optional<RecurWalk> recurWalkOf(const icalrecurrencetype& rule, WallSeconds
   r.seconds = valuesOf(rule.by_second);
   r.minutes = valuesOf(rule.by_minute);
   r.hours = valuesOf(rule.by_hour);
-  r.months = valuesOf(rule.by_month);
+  readMonths(r, rule);
+  if (!readScale(r, rule)) return std::nullopt;
   r.weekNumbers = valuesOf(rule.by_week_no);
   r.yearDays = valuesOf(rule.by_year_day);
   r.monthDays = valuesOf(rule.by_month_day);
   r.setPositions = valuesOf(rule.by_set_pos);
-  // A listed month past 12 is a leap month of another calendar scale.
+  // Leap months and a 13th month belong to other calendar scales.
   bool otherMonths = std::any_of(r.months.begin(), r.months.end(), [](int m) { return m > 12; });
-  if (otherMonths || !keepRange(r.seconds, 0, 59) || !keepRange(r.minutes, 0, 59) ||
-      !keepRange(r.hours, 0, 23) || !keepRange(r.months, 1, 12))
+  if ((!r.scale && (otherMonths || !r.leapMonths.empty())) || !keepRange(r.seconds, 0, 59) ||
+      !keepRange(r.minutes, 0, 59) || !keepRange(r.hours, 0, 23) || !keepRange(r.months, 1, 13) ||
+      !keepRange(r.leapMonths, 1, 13))
     return std::nullopt;
   r.weekStart = rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY
                     ? weekdayFromIcal(rule.week_start)
                     : 0;
   readWeekdays(r, rule);
-  r.nthInMonth = r.frequency == RuleFrequency::monthly || !r.months.empty();
+  r.nthInMonth =
+      r.frequency == RuleFrequency::monthly || !r.months.empty() || !r.leapMonths.empty();
   walk.start = start;
   walk.date = date;
-  addDefaultDays(r, wallDayOf(start));
+  if (!r.scale) {
+    addDefaultDays(r, wallDayOf(start));
+  } else if (!addScaleDefaultDays(r, wallDayOf(start))) {
+    return std::nullopt;
+  }
   addDefaultTimes(r, start, date);
   return walk;
 }

@@ -12,6 +12,7 @@
 #include <libical/ical.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,13 @@ using WallSeconds = std::int64_t;
 inline constexpr WallSeconds wallDaySeconds = 86400;
 
 enum class RuleFrequency { secondly, minutely, hourly, daily, weekly, monthly, yearly };
+
+// What becomes of a day that a month lacks (the 30th of a month of 29 days), or of a leap month
+// that a year lacks, in a rule of another calendar scale (RFC 7529's SKIP): left out, the day or
+// month before it, or the one after it.
+enum class RuleSkip { omit, backward, forward };
+
+struct ScaleMonths;
 
 struct RecurRule {
   RuleFrequency frequency = RuleFrequency::daily;
@@ -36,6 +44,11 @@ struct RecurRule {
   std::vector<NthWeekday> nthWeekdays;  // the nth (from the end when negative) of the period
   bool nthInMonth = false;              // nth counted in the month, else in the year
   int weekStart = 0;
+  // A rule in another calendar scale (RSCALE): its years, months and days are the scale's, and
+  // `months` may name a 13th month. Null for rules of the Gregorian calendar without SKIP.
+  std::shared_ptr<ScaleMonths> scale;
+  std::vector<int> leapMonths;  // BYMONTH values with an L: the leap month after that month
+  RuleSkip skip = RuleSkip::omit;
 };
 
 // Hourly, minutely and secondly rules, whose periods are shorter than a day.
@@ -61,7 +74,8 @@ struct RecurWalk {
 
 // The walk of `rule` for a series whose DTSTART is `start` (wall time; `date` for a date). None
 // for a rule that cannot be walked: frequency or interval missing, times of day out of range,
-// a calendar scale other than Gregorian, or a sub-daily rule on a date.
+// a calendar scale that is not known (see ics_scale_linux.h), leap months in a rule without
+// one, or a sub-daily rule on a date.
 std::optional<RecurWalk> recurWalkOf(const icalrecurrencetype& rule, WallSeconds start, bool date);
 
 // Moves a walk without COUNT to the period that holds wall time `to`, when that is later than

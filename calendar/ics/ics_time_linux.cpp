@@ -30,20 +30,28 @@ Instant utcInstant(const icaltimetype& t) {
       civilDay(t) + hours(t.hour) + minutes(t.minute) + seconds(t.second));
 }
 
-// Local time goes through the C library, so TZ and /etc/localtime mean what they mean to
-// every other program on the machine.
-std::optional<Instant> localInstant(const icaltimetype& t, bool midnight) {
+// The offset of local time from UTC at an instant (seconds since 1970), by the C library's
+// rules, so that TZ and /etc/localtime mean what they mean to every other program on the machine.
+std::optional<std::int64_t> localOffsetAt(std::int64_t utcSeconds) {
+  std::time_t when = utcSeconds;
   std::tm fields{};
-  fields.tm_year = t.year - 1900;
-  fields.tm_mon = t.month - 1;
-  fields.tm_mday = t.day;
-  fields.tm_hour = midnight ? 0 : t.hour;
-  fields.tm_min = midnight ? 0 : t.minute;
-  fields.tm_sec = midnight ? 0 : t.second;
-  fields.tm_isdst = -1;
-  std::time_t when = std::mktime(&fields);
-  if (when == static_cast<std::time_t>(-1) && fields.tm_year != 69) return std::nullopt;
-  return Instant(std::chrono::seconds(when));
+  if (!localtime_r(&when, &fields)) return std::nullopt;
+  return fields.tm_gmtoff;
+}
+
+// A local wall time read as zoned times are (see zonedInstant): of the offsets in force a day
+// before and a day after, the one that gives back the wall time; the one before when both do (a
+// wall time that occurs twice is the first) or neither does (a skipped one). Not mktime, which
+// reads a wall time that occurs twice by the offset of its own previous call in the process.
+std::optional<Instant> localInstant(const icaltimetype& t, bool midnight) {
+  icaltimetype fields = t;
+  if (midnight) fields.hour = fields.minute = fields.second = 0;
+  std::int64_t wall = std::chrono::floor<seconds>(utcInstant(fields)).time_since_epoch().count();
+  auto before = localOffsetAt(wall - wallDaySeconds), after = localOffsetAt(wall + wallDaySeconds);
+  if (!before || !after) return std::nullopt;
+  auto givesWall = [&](std::int64_t offset) { return localOffsetAt(wall - offset) == offset; };
+  std::int64_t offset = !givesWall(*before) && givesWall(*after) ? *after : *before;
+  return Instant(seconds(wall - offset));
 }
 
 // Names that the system zone database may be asked for: they become file paths below it.

@@ -3,6 +3,7 @@
 
 #include "ics_days_linux.h"
 #include "ics_rule_linux.h"
+#include "ics_scale_walk_linux.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void addDays(RecurWalk& walk, std::int64_t first, std::int64_t end) {
 // after `until` or past the last year.
 bool loadDays(RecurWalk& walk) {
   const RecurRule& rule = walk.rule;
+  if (rule.scale && rule.frequency >= RuleFrequency::monthly) return loadScaleDays(walk);
   std::int64_t startDay = wallDayOf(walk.start), step = walk.period * rule.interval;
   Civil start = civilOf(startDay);
   std::int64_t first = 0, end = 0;
@@ -186,10 +188,12 @@ void skipRecurrence(RecurWalk& walk, WallSeconds to) {
   std::int64_t startDay = wallDayOf(walk.start), toDay = wallDayOf(to), units = 0;
   switch (rule.frequency) {
     case RuleFrequency::yearly:
-      units = civilOf(toDay).year - civilOf(startDay).year;
+      units = rule.scale ? scaleUnitsBetween(rule, startDay, toDay)
+                         : civilOf(toDay).year - civilOf(startDay).year;
       break;
     case RuleFrequency::monthly:
-      units = monthIndex(civilOf(toDay)) - monthIndex(civilOf(startDay));
+      units = rule.scale ? scaleUnitsBetween(rule, startDay, toDay)
+                         : monthIndex(civilOf(toDay)) - monthIndex(civilOf(startDay));
       break;
     case RuleFrequency::weekly:
       units = (weekStartOf(toDay, rule.weekStart) - weekStartOf(startDay, rule.weekStart)) / 7;
@@ -210,9 +214,13 @@ void skipRecurrence(RecurWalk& walk, WallSeconds to) {
 std::optional<WallSeconds> nextRecurrence(RecurWalk& walk, std::int64_t& work) {
   for (int looked = 0; !walk.done && looked < periodsPerCall;) {
     if (!walk.loaded) {
-      ++work;
-      ++looked;
-      if (!loadPeriod(walk)) continue;
+      std::int64_t scaled = scaleWork(walk.rule);
+      bool loaded = loadPeriod(walk);
+      // Lookups in another calendar scale count as periods of their own.
+      scaled = scaleWork(walk.rule) - scaled;
+      work += 1 + scaled;
+      looked += 1 + static_cast<int>(std::min<std::int64_t>(scaled, periodsPerCall));
+      if (!loaded) continue;
     }
     std::int64_t size = walk.rule.setPositions.empty()
                             ? periodSize(walk)
