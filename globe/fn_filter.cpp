@@ -20,7 +20,7 @@ constexpr std::uint16_t kFlagKeys[] = {
 }  // namespace
 
 bool fnKeyHeld = false;
-bool flagKeyMayBeHeld = false;
+std::bitset<128> flagKeysHeld;
 
 std::uint64_t filterFunctionFlag(std::uint16_t keyCode, std::uint64_t modifiers) {
   bool flagged = (modifiers & kFunctionFlag) != 0;
@@ -28,18 +28,22 @@ std::uint64_t filterFunctionFlag(std::uint16_t keyCode, std::uint64_t modifiers)
     // Without the flag in the system's state no fn key and no key that sets the flag is held,
     // whichever key this event is of (a release that was never delivered ends here too).
     fnKeyHeld = false;
-    flagKeyMayBeHeld = false;
+    flagKeysHeld.reset();
   } else if (keyCode == kFunctionKeyCode) {
     // A change of an fn key that keeps the flag: a press when fn was up; when fn was held, a
     // release only if a key that sets the flag may be what keeps it.
-    fnKeyHeld = !fnKeyHeld || !flagKeyMayBeHeld;
+    fnKeyHeld = !fnKeyHeld || flagKeysHeld.none();
   }
   return fnKeyHeld ? modifiers : modifiers & ~kFunctionFlag;
 }
 
 bool filterKeyDown(std::uint16_t keyCode) {
-  if (setsFunctionFlag(keyCode)) flagKeyMayBeHeld = true;
+  if (setsFunctionFlag(keyCode)) flagKeysHeld.set(keyCode);
   return keyCode != kGlobeKeyCode;
+}
+
+void filterKeyUp(std::uint16_t keyCode) {
+  if (setsFunctionFlag(keyCode)) flagKeysHeld.reset(keyCode);
 }
 
 bool setsFunctionFlag(std::uint16_t keyCode) {

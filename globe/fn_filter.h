@@ -13,10 +13,13 @@
 // The system's modifier state is one for all keyboards. While fn is held, an event of the fn key
 // that keeps the flag is a press or release on a second keyboard, a press after a release that
 // was never delivered (fn stays held in all three), or a release while one of the keys above
-// holds the flag. The filter takes it for a release only when such a key went down since the
-// flag was last seen clear; otherwise fn stays held until an event without the flag.
+// holds the flag. The filter takes it for a release only when such a key is held: it follows
+// their key-downs and key-ups, since one pressed and released long before (navigating text with
+// the arrows) would otherwise make the next such event a release. A key-up that never came is
+// forgotten at the next event without the flag.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 namespace globe {
@@ -30,9 +33,9 @@ inline constexpr std::uint16_t kGlobeKeyCode = 179;
 // The fn key is held, as far as the flags-changed events told. False at start: a key held when
 // the watcher starts counts from its next event.
 extern bool fnKeyHeld;
-// A key that sets the function flag of its own (an arrow, an F key, ...) went down since a
-// flags-changed event last came without the flag, so it may still be held.
-extern bool flagKeyMayBeHeld;
+// The keys that set the function flag of their own (an arrow, an F key, ...) that went down and
+// have not come up since a flags-changed event last came without the flag, by key code.
+extern std::bitset<128> flagKeysHeld;
 
 // One flags-changed event: `keyCode` is the key that changed, `modifiers` the event's complete
 // modifier set. Returns the modifier set for flagsChanged: `modifiers`, with the function flag
@@ -42,6 +45,9 @@ std::uint64_t filterFunctionFlag(std::uint16_t keyCode, std::uint64_t modifiers)
 // One key-down event of the key `keyCode` (repeats included). True when it counts as a key
 // struck (the key-down handler is to run); false for the globe key's own key code.
 bool filterKeyDown(std::uint16_t keyCode);
+
+// One key-up event of the key `keyCode`.
+void filterKeyUp(std::uint16_t keyCode);
 
 // True for the keys that set the function flag of their own: arrows, Home, End, Page Up and
 // Down, Forward Delete, Help and F1 to F20.

@@ -80,6 +80,13 @@ bool keyboardsTrusted() {
 }
 
 bool installFlagsSource(FlagsHandler handler) {
+  // The filter needs the key-ups of the keys that set the function flag, to know whether one is
+  // still held when an fn event keeps the flag. Without them it keeps each such key held until
+  // the next event without the flag, as no key-up came.
+  keep([NSEvent addGlobalMonitorForEventsMatchingMask:NSEventMaskKeyUp
+                                              handler:^(NSEvent* event) {
+                                                filterKeyUp(event.keyCode);
+                                              }]);
   // NSEventModifierFlags carries the bit values that the key-state machine reads; its function
   // flag also marks arrows and other keys, so the filter puts the fn key's own state in its place.
   return keep([NSEvent addGlobalMonitorForEventsMatchingMask:NSEventMaskFlagsChanged

@@ -23,16 +23,20 @@ constexpr std::uint16_t OptionKey = 58;
 constexpr std::uint16_t CommandKey = 55;
 constexpr std::uint16_t CapsKey = 57;
 
-// A flags-changed event of `key` with the event's modifier set, or a key-down of `key` when
-// `keyDown`.
+enum Kind { FlagsChanged, KeyDown, KeyUp };
+
+// A flags-changed event of `key` with the event's modifier set, or a key-down or key-up of `key`.
 struct Event {
   std::uint16_t key;
   std::uint64_t modifiers;
-  bool keyDown = false;
+  Kind kind = FlagsChanged;
 };
-const Event Letter{0, 0, true};                    // kVK_ANSI_A
-const Event Arrow{123, 0, true};                   // kVK_LeftArrow: sets the function flag
-const Event Globe{globe::kGlobeKeyCode, 0, true};  // the globe key's own key-down
+const Event Letter{0, 0, KeyDown};   // kVK_ANSI_A
+const Event Arrow{123, 0, KeyDown};  // kVK_LeftArrow: sets the function flag
+const Event ArrowUp{123, 0, KeyUp};
+const Event PageUp{116, 0, KeyDown};  // fn and the up arrow on a laptop
+const Event PageUpUp{116, 0, KeyUp};
+const Event Globe{globe::kGlobeKeyCode, 0, KeyDown};  // the globe key's own key-down
 
 using Lines = std::vector<std::string>;
 
@@ -140,16 +144,40 @@ const Sequence kSequences[] = {
      {"fn-down", "chord", "fn-up"}},
     // A globe key that delivers only its key-downs (no fn key event) is no fn press.
     {"GlobeKeyDownsAlone", {Globe, Globe, Letter}, {}, {}},
+    // An arrow pressed and released long before (text navigated, no modifier changed since)
+    // holds no flag: fn on two keyboards is still one press, and a press after a release that
+    // never came is still no release.
+    {"ArrowUsedThenFnOnTwoKeyboards",
+     {Arrow, ArrowUp, {FnKey, Fn}, {FnKey, Fn}, Letter, {FnKey, Fn}, Letter, {FnKey, 0}},
+     {"fn-down", "chord", "fn-up"},
+     {"fn-down", "chord", "fn-up"}},
+    {"ArrowUsedThenReleaseMissedThenPress",
+     {Arrow, ArrowUp, {FnKey, Fn}, {FnKey, Fn}, Letter, {FnKey, 0}},
+     {"fn-down", "chord", "fn-up"},
+     {"fn-down", "chord", "fn-up"}},
+    // Page Up struck with fn held, then fn pressed on a second keyboard and both released.
+    {"PageUpThenSecondKeyboard",
+     {{FnKey, Fn}, PageUp, PageUpUp, {FnKey, Fn}, {FnKey, Fn}, {FnKey, 0}},
+     {"fn-down", "chord", "fn-up"},
+     {"fn-down", "chord", "fn-up"}},
+    // An arrow held through an fn press: fn released before it, the arrow released, fn pressed
+    // and released again.
+    {"ArrowHeldThroughPressThenReleased",
+     {Arrow, {FnKey, Fn}, {FnKey, Fn}, ArrowUp, {FnKey, Fn}, {FnKey, 0}},
+     {"fn-down", "fn-up", "fn-down", "fn-up"},
+     {"fn-down", "fn-up"}},
 };
 
 Lines run(const Sequence& sequence, bool filtered) {
   globe::fnKeyHeld = false;
-  globe::flagKeyMayBeHeld = false;
+  globe::flagKeysHeld.reset();
   resetKeyState();
   globetest::captureOutput();
   for (const Event& event : sequence.events) {
-    if (event.keyDown) {
+    if (event.kind == KeyDown) {
       if (!filtered || globe::filterKeyDown(event.key)) globe::keyDown();
+    } else if (event.kind == KeyUp) {
+      if (filtered) globe::filterKeyUp(event.key);
     } else {
       globe::flagsChanged(filtered ? globe::filterFunctionFlag(event.key, event.modifiers)
                                    : event.modifiers);
@@ -171,7 +199,7 @@ TEST(FnFilterTest, FollowsTheFnKeyAlone) {
 // low bits included.
 TEST(FnFilterTest, KeepsEveryOtherBit) {
   globe::fnKeyHeld = false;
-  globe::flagKeyMayBeHeld = false;
+  globe::flagKeysHeld.reset();
   const std::uint64_t others = Ctrl | Shift | Opt | Cmd | Caps | 0x10FFFF;
   EXPECT_EQ(globe::filterFunctionFlag(ShiftKey, others | Fn), others);
   EXPECT_EQ(globe::filterFunctionFlag(FnKey, others | Fn), others | Fn);
