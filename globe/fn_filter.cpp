@@ -16,6 +16,8 @@ constexpr std::uint16_t kFlagKeys[] = {
     100, 101, 109, 103, 111, 105, 107,  // F8 to F14
     113, 106, 64,  79,  80,  90,        // F15 to F20
 };
+// flagKeysHeld is indexed by key code.
+static_assert(std::ranges::all_of(kFlagKeys, [](std::uint16_t key) { return key < 128; }));
 
 }  // namespace
 
