@@ -17,7 +17,8 @@ constexpr std::uint16_t kFlagKeys[] = {
     113, 106, 64,  79,  80,  90,        // F15 to F20
 };
 // flagKeysHeld is indexed by key code.
-static_assert(std::ranges::all_of(kFlagKeys, [](std::uint16_t key) { return key < 128; }));
+static_assert(std::all_of(std::begin(kFlagKeys), std::end(kFlagKeys),
+                          [](std::uint16_t key) { return key < 128; }));
 
 }  // namespace
 
