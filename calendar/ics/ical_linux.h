@@ -28,7 +28,6 @@
   X(icalparameter_get_range) \
   X(icalparameter_get_tzid) \
   X(icalparser_parse_string) \
-  X(icalproperty_get_exdate) \
   X(icalproperty_get_first_parameter) \
   X(icalproperty_get_rdate) \
   X(icalproperty_get_rrule) \
@@ -46,6 +45,7 @@
   X(icaltimezone_get_builtin_timezone) \
   X(icaltimezone_get_builtin_timezone_from_tzid) \
   X(icaltimezone_get_utc_timezone) \
+  X(icalvalue_get_datetime) \
   X(icalvalue_get_datetimedate)
 
 // ICU's calendars, for rules in other calendar scales.

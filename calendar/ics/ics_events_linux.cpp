@@ -77,7 +77,7 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
 void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-    icaltimetype when = zonedTime(p, ical().icalproperty_get_exdate(p), calendar);
+    icaltimetype when = exdateTime(p, calendar);
     if (when.is_date != series.allDay) {
       series.excludedDays.push_back(wallDay(when));
     } else if (auto at = instantOf(when)) {

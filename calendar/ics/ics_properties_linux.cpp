@@ -17,6 +17,14 @@ icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent*
   return time;
 }
 
+icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar) {
+  // icalproperty_get_exdate reads the value as a DATE-TIME (a DATE or a period's start alike)
+  // and keeps a time in UTC as it is; the zone it attaches to others, zonedTime replaces.
+  icalvalue* value = ical().icalproperty_get_value(property);
+  if (!value) return ical().icaltime_null_time();
+  return zonedTime(property, ical().icalvalue_get_datetime(value), calendar);
+}
+
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar) {
   icalproperty* property = ical().icalcomponent_get_first_property(event, kind);
   if (!property || !ical().icalproperty_get_value(property)) return ical().icaltime_null_time();

@@ -12,6 +12,10 @@
 // A time property's value with the zone that its TZID names attached (see zoneForTzid).
 icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent* calendar);
 
+// An EXDATE's value, zoned: what icalproperty_get_exdate gives, without the search of libical's
+// zones by name that it makes for each date with a TZID (which zonedTime then replaces).
+icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar);
+
 // The value of the first property of `kind` of `event`, zoned; the null time when it is absent.
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar);
 
