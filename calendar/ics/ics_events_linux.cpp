@@ -211,8 +211,10 @@ std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
   std::vector<EventSource> events;
   if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT)
     events.push_back({document->root.get(), nullptr, 0});
-  for (icalcomponent* cal : calendarsOf(document->root.get())) {
-    dropHostileZones(cal);
+  std::vector<icalcomponent*> calendars = calendarsOf(document->root.get());
+  for (icalcomponent* cal : calendars) dropHostileZones(cal);
+  shareFileZones(calendars);
+  for (icalcomponent* cal : calendars) {
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
          e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
       events.push_back({e, cal, events.size()});

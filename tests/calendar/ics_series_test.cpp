@@ -79,6 +79,30 @@ TEST_F(IcsSeriesTest, FileZonesForUnknownNames) {
   EXPECT_EQ(found[1].substr(found[1].find("| ") + 2, 20), "2024-01-15T09:00:00Z");
 }
 
+// Files that define a zone of one name each read it by their own definition, whether another
+// file read before defined it alike or otherwise.
+TEST_F(IcsSeriesTest, FileZonesOfOneNameStayApartBetweenFiles) {
+  struct Case {
+    const char* offset;
+    const char* expected;
+  } cases[] = {{"+0300", "2024-01-15T07:00:00Z"},
+               {"+0500", "2024-01-15T05:00:00Z"},
+               {"+0300", "2024-01-15T07:00:00Z"},
+               {"-0100", "2024-01-15T11:00:00Z"}};
+  for (const Case& c : cases) {
+    std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Branch\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" +
+        std::string(c.offset) + "\r\nTZOFFSETTO:" + c.offset +
+        "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:b\r\n"
+        "DTSTART;TZID=Branch:20240115T100000\r\nEXDATE;TZID=Branch:20240116T100000"
+        "\r\nRRULE:FREQ=DAILY;COUNT=2\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto found = occurrences(text, "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+    ASSERT_EQ(found.size(), 1u) << c.offset;
+    EXPECT_EQ(found[0].substr(found[0].find("| ") + 2, 20), c.expected) << c.offset;
+  }
+}
+
 // An EXDATE takes its zone as a start does: the file's own zone for a name the system does not
 // know, the system's, a Windows name, local time for an unknown name; a time in UTC stays in
 // UTC whatever its TZID says; a date leaves out its whole day; a list leaves out each.
