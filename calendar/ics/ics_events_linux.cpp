@@ -213,7 +213,7 @@ std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
     events.push_back({document->root.get(), nullptr, 0});
   std::vector<icalcomponent*> calendars = calendarsOf(document->root.get());
   for (icalcomponent* cal : calendars) dropHostileZones(cal);
-  shareFileZones(calendars);
+  shareFileZones(calendars, ordinaryZone);
   for (icalcomponent* cal : calendars) {
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
          e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))

@@ -39,3 +39,7 @@ inline constexpr std::int64_t zoneChangeLimit = 500000;
 // could give over zoneChangeLimit changes, or that hold over 1,000 RDATEs: not real zones, and
 // libical could expand them for a very long time. Their TZIDs are then looked up elsewhere.
 void dropHostileZones(icalcomponent* calendar);
+
+// Whether a VTIMEZONE (one that dropHostileZones keeps) is as small as real zones are: yearly
+// rules that give a few changes a year, and at most 1,000 RDATEs.
+bool ordinaryZone(icalcomponent* zone);

@@ -146,7 +146,7 @@ icaltimezone* keptZone(icalcomponent* component) {
   if (!text) return nullptr;
   auto found = kept.find(text);
   if (found != kept.end()) return found->second.get();
-  if (kept.size() >= 1000) return nullptr;
+  if (kept.size() >= 32) return nullptr;
   std::unique_ptr<icaltimezone, ZoneFree> zone(ical().icaltimezone_new());
   icalcomponent* copy = zone ? ical().icalcomponent_new_clone(component) : nullptr;
   if (copy && !ical().icaltimezone_set_component(zone.get(), copy)) {
@@ -165,7 +165,8 @@ std::map<std::pair<icalcomponent*, std::string>, icaltimezone*>& fileZones() {
 
 }  // namespace
 
-void shareFileZones(const std::vector<icalcomponent*>& calendars) {
+void shareFileZones(const std::vector<icalcomponent*>& calendars,
+                    bool (*ordinary)(icalcomponent* zone)) {
   fileZones().clear();
   for (icalcomponent* calendar : calendars) {
     for (icalcomponent* c =
@@ -177,7 +178,7 @@ void shareFileZones(const std::vector<icalcomponent*>& calendars) {
       // The zone that libical itself gives for the TZID, should the file hold it twice.
       icaltimezone* own = ical().icalcomponent_get_timezone(calendar, tzid);
       icalcomponent* component = own ? ical().icaltimezone_get_component(own) : nullptr;
-      icaltimezone* kept = component ? keptZone(component) : nullptr;
+      icaltimezone* kept = component && ordinary(component) ? keptZone(component) : nullptr;
       if (kept) fileZones()[{calendar, tzid}] = kept;
     }
   }
