@@ -77,7 +77,7 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
 void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-    icaltimetype when = zonedTime(p, ical().icalproperty_get_exdate(p), calendar);
+    icaltimetype when = exdateTime(p, calendar);
     if (when.is_date != series.allDay) {
       series.excludedDays.push_back(wallDay(when));
     } else if (auto at = instantOf(when)) {
@@ -211,8 +211,10 @@ std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
   std::vector<EventSource> events;
   if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT)
     events.push_back({document->root.get(), nullptr, 0});
-  for (icalcomponent* cal : calendarsOf(document->root.get())) {
-    dropHostileZones(cal);
+  std::vector<icalcomponent*> calendars = calendarsOf(document->root.get());
+  for (icalcomponent* cal : calendars) dropHostileZones(cal);
+  shareFileZones(calendars, ordinaryZone);
+  for (icalcomponent* cal : calendars) {
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
          e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
       events.push_back({e, cal, events.size()});
