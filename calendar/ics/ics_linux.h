@@ -21,7 +21,7 @@ struct IcsLines;
 // in work units (see ics_rule_linux.h), never timed, so that where a file's events stop giving
 // instances is the same on every machine and under any load: the bound is about a second of
 // the worst work here, and no real file comes near it.
-inline constexpr std::int64_t icsFileWorkLimit = 150'000'000;  // work units expanding its rules
+inline constexpr std::int64_t icsFileWorkLimit = 200'000'000;  // work units expanding its rules
 inline constexpr std::int64_t icsSeriesStepLimit = 100000;     // instances walked, and rule periods
                                                                // looked at, per event
 inline constexpr size_t icsTitleByteLimit = 65536;             // SUMMARY bytes handed on

@@ -19,8 +19,9 @@ constexpr std::int64_t farZoneWork = 5'000'000;
 constexpr WallSeconds lastExpandedWall = 19'344'441'600;  // 2583-01-01
 
 std::int64_t conversionCost(const IcsSeries& series, WallSeconds wall) {
-  bool far = series.zone && !series.allDay && wall >= lastExpandedWall;
-  return far ? farZoneWork : conversionWork;
+  bool zoned =
+      series.zone && !series.allDay && series.zone != ical().icaltimezone_get_utc_timezone();
+  return zoned && wall >= lastExpandedWall ? farZoneWork : conversionWork;
 }
 
 void fill(IcsSeries& series, IcsRule& rule) {

@@ -22,9 +22,9 @@ using WallSeconds = std::int64_t;
 inline constexpr WallSeconds wallDaySeconds = 86400;
 
 // Work units, in which the expansion of rules is counted: one is about what testing a day
-// against one limit of a rule costs, some 7 ns here. A lookup of a month in another calendar
-// scale costs its own (ics_scale_linux.h), as does a conversion between a wall time and an
-// instant (ics_recur_linux.cpp).
+// against one limit of a rule costs, a few nanoseconds here. A lookup of a month in another
+// calendar scale costs its own (ics_scale_linux.h), as does a conversion between a wall time
+// and an instant (ics_recur_linux.cpp).
 inline constexpr std::int64_t periodWork = 14;  // a rule period looked at, besides its days
 inline constexpr std::int64_t dayWork = 2;      // a day tested, besides its limits (dayTestWork)
 

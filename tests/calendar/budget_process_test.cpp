@@ -35,7 +35,7 @@ size_t countTitled(const json& answer, const std::string& title) {
 // same answer, byte for byte, when every reading of the clock says that much more time passed.
 TEST_F(BudgetProcessTest, SameAnswerOnASlowMachine) {
   std::string file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-  for (int i = 0; i < 64; ++i)
+  for (int i = 0; i < 96; ++i)
     file +=
         event("Free " + std::to_string(i), "RSCALE=CHINESE;FREQ=MONTHLY", "TRANSP:TRANSPARENT\r\n");
   file += event("Monthly", "FREQ=MONTHLY", "") + "END:VCALENDAR\r\n";

@@ -39,7 +39,7 @@ Reading readAll(const std::string& file, Instant from, Instant to) {
 TEST(IcsBudgetTest, UsedUpAtTheSameCountEveryTime) {
   useTestZone();
   std::string file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-  for (int i = 0; i < 6; ++i)
+  for (int i = 0; i < 10; ++i)
     file += "BEGIN:VEVENT\r\nUID:h" + std::to_string(i) +
             "\r\nDTSTART;TZID=Europe/Berlin:20240101T003000\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n";
   for (int i = 0; i < 20; ++i)
@@ -49,13 +49,13 @@ TEST(IcsBudgetTest, UsedUpAtTheSameCountEveryTime) {
   file += "END:VCALENDAR\r\n";
   Instant from = at("2024-01-01T00:00:00"), to = at("2040-01-01T00:00:00");
   Reading first = readAll(file, from, to), second = readAll(file, from, to);
-  ASSERT_EQ(first.instances.size(), 26u);
+  ASSERT_EQ(first.instances.size(), 30u);
   size_t given = 0;
   for (const auto& series : first.instances) given += series.size();
   // Cut by the file's bound, not by the bound of each series.
   EXPECT_GT(given, 100000u);
-  EXPECT_LT(given, 6u * static_cast<size_t>(icsSeriesStepLimit));
-  EXPECT_EQ(first.usedUpSeries, 26u);
+  EXPECT_LT(given, 10u * static_cast<size_t>(icsSeriesStepLimit));
+  EXPECT_EQ(first.usedUpSeries, 30u);
   EXPECT_GE(first.spent, icsFileWorkLimit);
   EXPECT_LT(first.spent, icsFileWorkLimit + 100000);
   EXPECT_EQ(second.spent, first.spent);
