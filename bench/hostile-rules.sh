@@ -3,11 +3,14 @@
 # many series whose rules never or seldom match (daily, yearly with week numbers, BYSETPOS,
 # sub-daily rules that never reach their listed second), free secondly series that give
 # instance after instance in a zone, thousands of RRULEs in one event, and rules of the Chinese
-# and Hebrew calendars that seldom match. Each file is one calendar of its own, asked for the
-# years 2000 to 2400 (2024 for the instance-heavy ones). Per file: the events in the answer, the
-# median wall and processor time of RUNS "events" requests, the largest peak resident memory,
-# and the wall time as a ratio to two floors measured in the same run: reading the file's bytes
-# once (read_floor) and the same request on an empty calendar (the program's own cost).
+# and Hebrew calendars that seldom match, and zoned series in the year 2999, where libical
+# expands the zone again at every conversion. Each file is one calendar of its own, asked for
+# the years 2000 to 2400 (one year for the instance-heavy ones and the far one). Per file: the
+# events in the answer, the median wall and processor time of RUNS "events" requests, the
+# largest peak resident memory, and the wall time as a ratio to two floors measured in the same
+# run: reading the file's bytes once (read_floor) and the same request on an empty calendar
+# (the program's own cost). On a machine shared with other work the processor time is the
+# steadier figure.
 #   bench/hostile-rules.sh [BUILD_DIR] [RUNS]      (needs python3 and a C compiler; not part of ctest)
 set -eu
 . "$(dirname "$0")/setup.sh"
@@ -55,6 +58,8 @@ series("chinese-monthly-rare", 300, "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTH=12L;BYM
        start=lambda i: "DTSTART:%04d0101T090000Z" % (1000 + 3 * i))
 series("chinese-yearly-rare", 300, "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=12L;BYMONTHDAY=30",
        start=lambda i: "DTSTART:%04d0101T090000Z" % (1000 + 3 * i))
+series("zoned-year-3000", 20, "FREQ=HOURLY",
+       start=lambda i: "DTSTART;TZID=Europe/Berlin:29990101T000000", extra="TRANSP:TRANSPARENT\r\n")
 series("hebrew-daily-never", 300, "RSCALE=HEBREW;FREQ=DAILY;BYMONTH=5L;BYMONTHDAY=31",
        start=lambda i: "DTSTART:%04d0101T090000Z" % (1000 + 3 * i))
 PYTHON
@@ -68,9 +73,10 @@ printf '\n%-26s %8s %7s %9s %9s %9s %9s %9s\n' "median of $runs runs" "file KB" 
 empty=0
 for name in empty daily-never yearly-weekno-never monthly-setpos-rare secondly-never \
   secondly-free-zoned secondly-free-vtimezone many-rrules chinese-monthly-rare \
-  chinese-yearly-rare hebrew-daily-never; do
+  chinese-yearly-rare hebrew-daily-never zoned-year-3000; do
   case $name in
     secondly-free-*) request "$name" 2024-01-01T00:00:00Z 2025-01-01T00:00:00Z ;;
+    zoned-year-3000) request "$name" 2999-01-01T00:00:00Z 3000-01-01T00:00:00Z ;;
     *) request "$name" 2000-01-01T00:00:00Z 2400-01-01T00:00:00Z ;;
   esac
   count=$("$reader" <"$work/$name.json" | grep -o '"calendarId"' | wc -l)

@@ -122,7 +122,8 @@ WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, ical
 void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,
                 Instant to) {
   WallSeconds startWall = wallSecondsOf(start);
-  if (startWall == wallUnknown) return;
+  // Once the file's work is spent its rules give nothing: they need not be started.
+  if (startWall == wallUnknown || series.budget->spent >= icsFileWorkLimit) return;
   // Instances after the range are never needed, nor are those that end before it.
   WallSeconds stop = wallSecondsAt(to + days(2), series.zone);
   Instant skipTo = from - series.length - days(series.lengthDays) - days(2);
@@ -130,7 +131,6 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
   spent += conversionCost(series, stop);
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-    // Once the file's work is spent its rules give nothing: they need not be started.
     if (spent >= icsFileWorkLimit) break;
     icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
     auto walk = recurWalkOf(rule, startWall, start.is_date);
