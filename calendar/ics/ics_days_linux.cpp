@@ -104,3 +104,10 @@ bool dayPasses(const RecurRule& rule, std::int64_t day) {
   if (rule.weekdays.empty() && rule.nthWeekdays.empty()) return true;
   return onListedWeekday(rule, day, date);
 }
+
+std::int64_t dayTestWork(const RecurRule& rule) {
+  auto limit = [](const auto& values, std::int64_t work) { return values.empty() ? 0 : work; };
+  return dayWork + limit(rule.months, 1) + limit(rule.leapMonths, 1) + limit(rule.weekNumbers, 3) +
+         limit(rule.yearDays, 1) + limit(rule.monthDays, 1) + limit(rule.weekdays, 1) +
+         limit(rule.nthWeekdays, 2);
+}

@@ -31,3 +31,7 @@ bool listed(const std::vector<int>& values, int value);
 
 // Every BY limit on days at once: a day of the period is an instance's day when it passes all.
 bool dayPasses(const RecurRule& rule, std::int64_t day);
+
+// The work units of one dayPasses of the rule, at most: dayWork and each limit it tests (week
+// numbers count three), besides what its lookups in another calendar scale cost.
+std::int64_t dayTestWork(const RecurRule& rule);

@@ -17,11 +17,14 @@
 
 struct IcsLines;
 
-// Bounds on the work that one file may cause, whatever it holds.
-inline constexpr std::chrono::milliseconds icsFileWorkLimit{1000};  // expanding its rules
-inline constexpr std::int64_t icsSeriesStepLimit = 100000;  // instances walked, and rule periods
-                                                            // looked at, per event
-inline constexpr size_t icsTitleByteLimit = 65536;          // SUMMARY bytes handed on
+// Bounds on the work that one file may cause, whatever it holds. Expanding its rules is counted
+// in work units (see ics_rule_linux.h), never timed, so that where a file's events stop giving
+// instances is the same on every machine and under any load: the bound is about a second of
+// the worst work here, and no real file comes near it.
+inline constexpr std::int64_t icsFileWorkLimit = 200'000'000;  // work units expanding its rules
+inline constexpr std::int64_t icsSeriesStepLimit = 100000;     // instances walked, and rule periods
+                                                               // looked at, per event
+inline constexpr size_t icsTitleByteLimit = 65536;             // SUMMARY bytes handed on
 
 // Deleter for what libical gives.
 void freeComponent(icalcomponent* component);
@@ -33,7 +36,7 @@ struct IcsDocument {
 
 // What expanding the rules of one file has cost so far, shared by all of its series.
 struct IcsFileBudget {
-  std::chrono::nanoseconds spent{0};
+  std::int64_t spent = 0;  // work units
 };
 
 // One instance of an event before the range test: where it starts and ends.

@@ -9,8 +9,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::days;
+
+// Work units (ics_rule_linux.h) of a conversion between a wall time and an instant, by the C
+// library's local time or by libical's zone. Past the last year that libical expands a zone to
+// (2582), it expands all of the zone's changes again at every conversion: some 30 ms here.
+constexpr std::int64_t conversionWork = 120;
+constexpr std::int64_t farZoneWork = 5'000'000;
+constexpr WallSeconds lastExpandedWall = 19'344'441'600;  // 2583-01-01
+
+std::int64_t conversionCost(const IcsSeries& series, WallSeconds wall) {
+  bool zoned =
+      series.zone && !series.allDay && series.zone != ical().icaltimezone_get_utc_timezone();
+  return zoned && wall >= lastExpandedWall ? farZoneWork : conversionWork;
+}
 
 void fill(IcsSeries& series, IcsRule& rule) {
   while (!rule.pending && !usedUp(series)) {
@@ -20,11 +32,13 @@ void fill(IcsSeries& series, IcsRule& rule) {
       return;
     }
     if (rule.walk.done) return;
-    Clock::time_point begun = Clock::now();
+    std::int64_t walked = walkWork(rule.walk);
     auto wall = nextRecurrence(rule.walk, series.periods);
     auto at = wall ? instantOfWall(*wall, series.zone, series.allDay) : std::nullopt;
     WallSeconds shows = at && !series.allDay ? wallSecondsAt(*at, series.zone) : wall.value_or(0);
-    series.budget->spent += Clock::now() - begun;
+    series.budget->spent += walkWork(rule.walk) - walked;
+    if (wall)
+      series.budget->spent += (at && !series.allDay ? 2 : 1) * conversionCost(series, *wall);
     if (wall && !at) rule.walk.done = true;
     if (!at) continue;
     rule.walked = *wall;
@@ -59,6 +73,8 @@ void giveShift(const IcsSeries& series, IcsInstance& instance) {
 std::optional<IcsInstance> nextInstance(IcsSeries& series) {
   while (!series.finished && !usedUp(series)) {
     ++series.steps;
+    // Each rule is asked for its next instance, whether or not it has one waiting.
+    series.budget->spent += static_cast<std::int64_t>(series.rules.size());
     std::optional<IcsInstance>* earliestRule = nullptr;
     for (IcsRule& rule : series.rules) {
       fill(series, rule);
@@ -76,6 +92,8 @@ std::optional<IcsInstance> nextInstance(IcsSeries& series) {
     series.last = instance.start;
     if (dropped(series, instance)) continue;
     instance.original = instance.start;
+    if (series.shift != 0 || series.allDay || series.lengthDays != 0)
+      series.budget->spent += conversionCost(series, instance.wall);  // its shift or its end
     giveShift(series, instance);
     if (!instance.fixedEnd)
       instance.end = endAfter(instance.start, instance.wall, series.zone, series.allDay,
@@ -104,17 +122,24 @@ WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, ical
 void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,
                 Instant to) {
   WallSeconds startWall = wallSecondsOf(start);
-  if (startWall == wallUnknown) return;
+  // Once the file's work is spent its rules give nothing: they need not be started.
+  if (startWall == wallUnknown || series.budget->spent >= icsFileWorkLimit) return;
   // Instances after the range are never needed, nor are those that end before it.
   WallSeconds stop = wallSecondsAt(to + days(2), series.zone);
   Instant skipTo = from - series.length - days(series.lengthDays) - days(2);
+  std::int64_t& spent = series.budget->spent;
+  spent += conversionCost(series, stop);
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+    if (spent >= icsFileWorkLimit) break;
     icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
     auto walk = recurWalkOf(rule, startWall, start.is_date);
     if (!walk) continue;
     walk->until = std::min(stop, untilWall(rule.until, start, series.zone));
-    skipRecurrence(*walk, wallSecondsAt(skipTo, series.zone));
+    WallSeconds skipWall = wallSecondsAt(skipTo, series.zone);
+    skipRecurrence(*walk, skipWall);
+    // Its UNTIL and where it starts, as wall times of the series' zone.
+    spent += walkWork(*walk) + 2 * conversionCost(series, skipWall);
     series.rules.push_back({std::move(*walk), std::nullopt, {}, 0});
   }
   ical().icalerror_clear_errno();
@@ -122,7 +147,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
 
 bool usedUp(const IcsSeries& series) {
   return series.steps >= icsSeriesStepLimit || series.periods >= icsSeriesStepLimit ||
-         series.budget->spent > icsFileWorkLimit;
+         series.budget->spent >= icsFileWorkLimit;
 }
 
 std::optional<IcsInstance> nextOccurrence(IcsSeries& series, Instant start, Instant end) {

@@ -21,6 +21,13 @@ using WallSeconds = std::int64_t;
 
 inline constexpr WallSeconds wallDaySeconds = 86400;
 
+// Work units, in which the expansion of rules is counted: one is about what testing a day
+// against one limit of a rule costs, a few nanoseconds here. A lookup of a month in another
+// calendar scale costs its own (ics_scale_linux.h), as does a conversion between a wall time
+// and an instant (ics_recur_linux.cpp).
+inline constexpr std::int64_t periodWork = 14;  // a rule period looked at, besides its days
+inline constexpr std::int64_t dayWork = 2;      // a day tested, besides its limits (dayTestWork)
+
 enum class RuleFrequency { secondly, minutely, hourly, daily, weekly, monthly, yearly };
 
 // What becomes of a day that a month lacks (the 30th of a month of 29 days), or of a leap month
@@ -69,6 +76,7 @@ struct RecurWalk {
   std::vector<std::int64_t> picks;           // with BYSETPOS: the positions it picks, in order
   std::int64_t next = 0;                     // the next position (or pick) of the period
   std::int64_t given = 0;                    // instances given, for COUNT
+  std::int64_t spent = 0;                    // work units, but for scale lookups
   bool done = false;
 };
 
@@ -86,6 +94,10 @@ void skipRecurrence(RecurWalk& walk, WallSeconds to);
 // bounded number of periods per call, adding them to `work`: none with `done` still false means
 // "not yet", so that the caller can look at its budget before asking again.
 std::optional<WallSeconds> nextRecurrence(RecurWalk& walk, std::int64_t& work);
+
+// The work units that the walk has cost so far, from its start: the periods and days it looked
+// at and its lookups in another calendar scale.
+std::int64_t walkWork(const RecurWalk& walk);
 
 // The wall time's day number and the day number's date, weekday (0 Monday) and so on.
 inline std::int32_t wallDayOf(WallSeconds wall) {

@@ -27,6 +27,7 @@ struct CalendarScale {
   bool hebrew = false;            // ICU numbers Adar I as month 6 of 13
   int monthsPerYear = 12;         // of the scales that are not lunar, whose years never vary
   int lookupWork = 1;             // what a lookup costs, in periods of the walk
+  std::int64_t lookupCost = 30;   // and in work units (the Gregorian calendar's day arithmetic)
   double meanYear = 365.2425;     // days, for first guesses
   std::int64_t referenceYear = 0, referenceYearFirst = 0;  // the year that holds day 0
   std::int64_t referenceFirst = 0;            // the first day of the month that holds day 0
@@ -157,6 +158,9 @@ std::unique_ptr<CalendarScale> openScale(const std::string& name) {
     // ICU computes Chinese months from the places of sun and moon: some 70 us a lookup, where
     // the others take a few, and a period of the walk about ten.
     if (name == "chinese") scale->lookupWork = 16;
+    // In work units: two days asked of ICU, some 70 us in the Chinese calendar, 1 to 3 us in the
+    // others.
+    scale->lookupCost = name == "chinese" ? 10000 : 400;
   }
   auto fields = fieldsOf(*scale, 0);
   if (!fields) return nullptr;
@@ -208,6 +212,7 @@ std::optional<ScaleMonth> scaleMonthOf(ScaleMonths& months, std::int64_t day) {
   auto month = monthHolding(*months.scale, day);
   if (!month) return std::nullopt;
   months.work += months.scale->lookupWork;
+  months.cost += months.scale->lookupCost;
   remember(months.known, *month, walkMonthLimit);
   return month;
 }

@@ -29,6 +29,9 @@ struct ScaleMonths {
   // The months looked up so far, in periods of the walk: a month costs about as much as a
   // period, in the Chinese calendar as much as 16. The walk counts it with its periods.
   std::int64_t work = 0;
+  // The same in work units (ics_rule_linux.h), which the file's budget is charged: what a
+  // lookup costs when ICU is asked, whether or not the process knew the month already.
+  std::int64_t cost = 0;
 };
 
 // The scale that an RSCALE value names, case ignored: GREGORIAN, or a calendar that ICU knows

@@ -166,6 +166,7 @@ bool loadScaleDays(RecurWalk& walk) {
   bool limited = !rule.weekNumbers.empty() || !rule.yearDays.empty() || !rule.weekdays.empty() ||
                  !rule.nthWeekdays.empty();
   walk.days.clear();
+  walk.spent += static_cast<std::int64_t>(days.size()) * dayTestWork(rule);
   for (std::int64_t day : days) {
     auto own = limited ? scaleMonthOf(scale, day) : std::nullopt;
     if (!limited || (own && laterLimitsPass(rule, day, *own)))
@@ -179,6 +180,10 @@ bool loadScaleDays(RecurWalk& walk) {
 
 std::int64_t scaleWork(const RecurRule& rule) {
   return rule.scale ? rule.scale->work : 0;
+}
+
+std::int64_t scaleCost(const RecurRule& rule) {
+  return rule.scale ? rule.scale->cost : 0;
 }
 
 std::int64_t scaleUnitsBetween(const RecurRule& rule, std::int64_t fromDay, std::int64_t toDay) {

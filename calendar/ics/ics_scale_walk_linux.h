@@ -32,3 +32,6 @@ std::int64_t scaleUnitsBetween(const RecurRule& rule, std::int64_t fromDay, std:
 
 // The work of the lookups of the rule's scale so far (see ScaleMonths); 0 for Gregorian rules.
 std::int64_t scaleWork(const RecurRule& rule);
+
+// The same in work units (see ScaleMonths); 0 for Gregorian rules.
+std::int64_t scaleCost(const RecurRule& rule);

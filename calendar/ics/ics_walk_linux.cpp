@@ -58,6 +58,7 @@ bool loadSubDaily(RecurWalk& walk) {
   int hour = static_cast<int>(clock / 3600), minute = static_cast<int>(clock / 60 % 60);
   int second = static_cast<int>(clock % 60);
   std::optional<WallSeconds> skipTo;
+  walk.spent += dayTestWork(rule);
   if (!dayPasses(rule, day)) {
     skipTo = (day + 1) * wallDaySeconds;
   } else if (!singleListed(rule.hours, hour, walk.hours)) {
@@ -82,6 +83,7 @@ bool loadSubDaily(RecurWalk& walk) {
 
 void addDays(RecurWalk& walk, std::int64_t first, std::int64_t end) {
   walk.days.clear();
+  walk.spent += (end - first) * dayTestWork(walk.rule);
   for (std::int64_t day = first; day < end; ++day) {
     if (dayPasses(walk.rule, day)) walk.days.push_back(static_cast<int>(day));
   }
@@ -215,6 +217,7 @@ std::optional<WallSeconds> nextRecurrence(RecurWalk& walk, std::int64_t& work) {
   for (int looked = 0; !walk.done && looked < periodsPerCall;) {
     if (!walk.loaded) {
       std::int64_t scaled = scaleWork(walk.rule);
+      walk.spent += periodWork;
       bool loaded = loadPeriod(walk);
       // Lookups in another calendar scale count as periods of their own.
       scaled = scaleWork(walk.rule) - scaled;
@@ -229,6 +232,7 @@ std::optional<WallSeconds> nextRecurrence(RecurWalk& walk, std::int64_t& work) {
       std::int64_t position =
           walk.rule.setPositions.empty() ? walk.next : walk.picks[static_cast<size_t>(walk.next)];
       ++walk.next;
+      ++walk.spent;
       WallSeconds wall = instanceAt(walk, position);
       if (wall < walk.start) continue;
       if (wall > walk.until || (walk.rule.count != 0 && walk.given >= walk.rule.count)) {
@@ -241,4 +245,8 @@ std::optional<WallSeconds> nextRecurrence(RecurWalk& walk, std::int64_t& work) {
     nextPeriod(walk);
   }
   return std::nullopt;
+}
+
+std::int64_t walkWork(const RecurWalk& walk) {
+  return walk.spent + scaleCost(walk.rule);
 }

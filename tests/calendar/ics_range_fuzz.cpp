@@ -31,8 +31,9 @@ struct Seen {
 };
 
 // Each event's occurrences overlapping [from, to), in its own order. False when the answer
-// says nothing about the property: an event that used up its bounded work (which ends it
-// wherever that happens) or that has more occurrences than an answer ever gives.
+// says nothing about the property: an event that used up its bounded work (which ends it where
+// the file's work runs out, whatever the range) or that has more occurrences than an answer
+// ever gives.
 bool occurrences(const std::string& text, Instant from, Instant to,
                  std::vector<std::vector<Seen>>& found) {
   static const Calendar calendar{"fuzz", "Fuzz", ""};
@@ -92,7 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   auto rest = std::chrono::duration_cast<seconds>(to - partFrom).count();
   Instant partTo = partFrom + seconds(std::max<std::int64_t>(1, rest * (pick[3] + 1) / 256));
   std::vector<std::vector<Seen>> whole, part;
-  if (!occurrences(text, from, to, whole) || !occurrences(text, partFrom, partTo, part)) return 0;
+  if (!occurrences(text, from, to, whole)) {
+    // Where used-up work or the answer's size ends it depends on the file alone: the same
+    // answer every time.
+    std::vector<std::vector<Seen>> again;
+    occurrences(text, from, to, again);
+    if (!(again == whole)) std::abort();
+    return 0;
+  }
+  if (!occurrences(text, partFrom, partTo, part)) return 0;
   if (whole.size() != part.size()) std::abort();
   for (size_t i = 0; i < whole.size(); ++i) {
     std::vector<Seen> cut;
