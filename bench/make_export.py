@@ -78,8 +78,12 @@ def alarm(rng):
 
 def series_rule(rng, day):
     kind = rng.randrange(6)
-    if kind == 0:
-        return "FREQ=WEEKLY;BYDAY=%s" % day.strftime("%a")[:2].upper()
+    if kind == 0:  # most weekly meetings end after a year or three; some never do
+        rule = "FREQ=WEEKLY;BYDAY=%s" % day.strftime("%a")[:2].upper()
+        if rng.random() < 0.25:
+            return rule
+        end = day + datetime.timedelta(days=rng.randrange(365, 3 * 365))
+        return rule + ";UNTIL=%sT225959Z" % end.strftime("%Y%m%d")
     if kind == 1:
         return "FREQ=WEEKLY;COUNT=%d" % rng.randrange(5, 60)
     if kind == 2:
@@ -89,7 +93,7 @@ def series_rule(rng, day):
         return "FREQ=WEEKLY;INTERVAL=2;UNTIL=%sT225959Z" % end.strftime("%Y%m%d")
     if kind == 4:
         return "FREQ=MONTHLY;BYMONTHDAY=%d;COUNT=%d" % (day.day, rng.randrange(6, 36))
-    end = day + datetime.timedelta(days=rng.randrange(60, 1500))
+    end = day + datetime.timedelta(days=rng.randrange(30, 400))
     return "FREQ=WEEKLY;BYDAY=MO,WE,FR;UNTIL=%sT225959Z" % end.strftime("%Y%m%d")
 
 
