@@ -297,7 +297,8 @@ ScanBounds scanBounds(IcsLines& lines) {
   std::optional<EventScan> event;
   int nesting = 0;
   ScanSeconds zoneReach = 0;
-  std::string joined;
+  // Folded wanted lines are joined here; kept from file to file, so that no file allocates.
+  static std::string joined;
   IcsLine physical;
   while (nextLine(lines, physical)) {
     std::string_view line = physical.text;

@@ -1,12 +1,15 @@
 #include "occurrences_linux.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
 #include <queue>
 #include <tuple>
 
+#include "folder_entries_linux.h"
 #include "ics_lines_linux.h"
 #include "ics_linux.h"
 #include "ics_scan_linux.h"
@@ -46,34 +49,48 @@ struct FileName {
   bool operator<(const FileName& other) const { return name < other.name; }
 };
 
-std::vector<FileName> eventFileNames(const std::string& folder) {
+// The calendar files of the folder open at `folder`. An entry whose type the folder gives is
+// taken by it: only regular files are opened, and only links and entries of unknown type are
+// looked at where they lead (when opened).
+std::vector<FileName> eventFileNames(int folder) {
   std::vector<FileName> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir)) {
-    if (isEventFileName(entry->d_name)) names.push_back({entry->d_name, entry->d_type == DT_REG});
-  }
-  closedir(dir);
+  forEachEntry(folder, [&](const dirent64& entry) {
+    bool regular = entry.d_type == DT_REG;
+    bool maybe = regular || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+    if (maybe && isEventFileName(entry.d_name)) names.push_back({entry.d_name, regular});
+    return true;
+  });
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::string pathOf(const CalendarFolder& folder, const std::string& name) {
-  return folder.path + "/" + name;
-}
+// The calendar folders open for the search, closed when it ends.
+struct OpenFolders {
+  std::vector<int> fds;
+  explicit OpenFolders(const std::vector<CalendarFolder>& folders) {
+    for (const CalendarFolder& folder : folders)
+      fds.push_back(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  OpenFolders(const OpenFolders&) = delete;
+  OpenFolders& operator=(const OpenFolders&) = delete;
+  ~OpenFolders() {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+};
 
-std::vector<Candidate> candidatesFor(Instant start, Instant end,
-                                     const std::vector<CalendarFolder>& folders) {
+std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
   ScanSeconds from = std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count();
   ScanSeconds to = std::chrono::ceil<std::chrono::seconds>(end).time_since_epoch().count();
   std::vector<Candidate> candidates;
-  for (size_t f = 0; f < folders.size(); ++f) {
-    std::vector<FileName> names = eventFileNames(folders[f].path);
+  for (size_t f = 0; f < folders.fds.size(); ++f) {
+    if (folders.fds[f] < 0) continue;
+    std::vector<FileName> names = eventFileNames(folders.fds[f]);
     for (size_t n = 0; n < names.size(); ++n) {
       Candidate file{f, n, std::move(names[n].name), 0, {}};
       bool wanted = false;
       bool read =
-          readIcsFile(pathOf(folders[f], file.name), names[n].regular, [&](IcsLines& lines) {
+          readIcsFile(folders.fds[f], file.name.c_str(), names[n].regular, [&](IcsLines& lines) {
             ScanBounds bounds = scanBounds(lines);
             wanted = bounds.hasEvents && bounds.latest >= from && bounds.earliest < to;
             file.earliest = bounds.earliest;
@@ -92,7 +109,8 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end,
 
 void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>& folders,
                    const std::function<bool(const Event&)>& take) {
-  std::vector<Candidate> candidates = candidatesFor(start, end, folders);
+  OpenFolders open(folders);
+  std::vector<Candidate> candidates = candidatesFor(start, end, open);
   std::deque<IcsSeries> series;
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
   size_t nextFile = 0;
@@ -109,7 +127,7 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
       if (!file.text.empty())
         read = readIcsSeries(file.text, *folder.calendar, file.name, start, end);
       else
-        readIcsFile(pathOf(folder, file.name), false, [&](IcsLines& lines) {
+        readIcsFile(open.fds[file.folder], file.name.c_str(), false, [&](IcsLines& lines) {
           read = readIcsSeries(lines, *folder.calendar, file.name, start, end);
         });
       for (IcsSeries& one : read) {
