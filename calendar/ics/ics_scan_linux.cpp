@@ -24,6 +24,8 @@ struct EventScan {
   ScanSeconds ruleSpan = 0;                // the longest reach of a counted rule from DTSTART
   std::optional<ScanSeconds> rdateFirst, rdateLast, rdatePeriodEnd;
   bool unknown = false;
+  std::uint64_t uid = 0;
+  bool uidSeen = false;
 };
 
 // Days from 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's days_from_civil).
@@ -94,14 +96,17 @@ std::optional<ScanSeconds> parseDuration(std::string_view v) {
 }
 
 // The names that the scan reads; every other line is passed over without a copy. Outside an
-// event only BEGIN matters. The first letter decides most lines without a comparison.
+// event only BEGIN and END matter (and zone offsets). The first letter decides most lines
+// without a comparison.
 bool wantedName(std::string_view name, bool inEvent) {
   if (name.size() < 3 || name.size() > 13) return false;
   switch (name[0] | 0x20) {
     case 'b':
       return equalsNoCase(name, "BEGIN");
     case 'e':
-      return inEvent && equalsNoCase(name, "END");
+      return equalsNoCase(name, "END");
+    case 'u':
+      return inEvent && equalsNoCase(name, "UID");
     case 'd':
       return inEvent && (equalsNoCase(name, "DTSTART") || equalsNoCase(name, "DTEND") ||
                          equalsNoCase(name, "DURATION"));
@@ -243,13 +248,10 @@ void readProperty(EventScan& event, std::string_view line) {
   if (read) slot = std::max(slot.value_or(*read), *read);
 }
 
-void finishEvent(ScanBounds& bounds, const EventScan& event) {
+ScanBounds spanOf(const EventScan& event) {
+  ScanBounds bounds;
   bounds.hasEvents = true;
-  if (event.unknown || !event.start) {
-    bounds.earliest = -scanUnbounded;
-    bounds.latest = scanUnbounded;
-    return;
-  }
+  if (event.unknown || !event.start) return bounds;
   ScanSeconds start = *event.start;
   ScanSeconds length = event.end           ? *event.end - start
                        : event.duration    ? *event.duration
@@ -263,8 +265,14 @@ void finishEvent(ScanBounds& bounds, const EventScan& event) {
     last = event.ruleUnbounded
                ? scanUnbounded
                : std::max({last, event.ruleUntil + length, start + event.ruleSpan + length});
-  bounds.earliest = std::min(bounds.earliest, first - slack);
-  bounds.latest = std::max(bounds.latest, last >= scanUnbounded ? scanUnbounded : last + slack);
+  bounds.earliest = first - slack;
+  bounds.latest = last >= scanUnbounded ? scanUnbounded : last + slack;
+  return bounds;
+}
+
+void finishEvent(IcsFileScan& scan, const EventScan& event, bool complete) {
+  ScanBounds bounds = spanOf(event);
+  scan.events.push_back({bounds.earliest, bounds.latest, event.uid, complete});
 }
 
 // How far a zone offset can take a time from its wall-clock reading: +HHMM or +HHMMSS (up to
@@ -288,15 +296,29 @@ void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
   bounds.latest = std::min(scanUnbounded, bounds.latest + extra);
 }
 
+// The first UID of an event names it; one that cannot be read with certainty leaves the
+// file to be read whole.
+void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, bool unreadable) {
+  if (event.uidSeen) return;
+  event.uidSeen = true;
+  auto value = icsValueOf(line);
+  if (unreadable || !value) {
+    scan.shape.plain = false;
+    return;
+  }
+  bool empty = value->find_first_not_of(" \t") == std::string_view::npos;
+  event.uid = empty ? 0 : icsUidKey(*value);
+}
+
 }  // namespace
 
-ScanBounds scanBounds(IcsLines& lines) {
-  ScanBounds bounds;
-  bounds.earliest = scanUnbounded;
-  bounds.latest = -scanUnbounded;
-  std::optional<EventScan> event;
+void scanEvents(IcsLines& lines, IcsFileScan& scan) {
+  scan.events.clear();
+  scan.zoneReach = 0;
+  scan.shape = IcsShape{};
+  EventScan event;
+  bool inEvent = false;
   int nesting = 0;
-  ScanSeconds zoneReach = 0;
   // Folded wanted lines are joined here; kept from file to file, so that no file allocates.
   static std::string joined;
   IcsLine physical;
@@ -304,11 +326,11 @@ ScanBounds scanBounds(IcsLines& lines) {
     std::string_view line = physical.text;
     // A name may go on in a fold, even after an empty line.
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
-    bool maybe = first == 'b' || first == 't' || line.empty() ||
-                 (event && (first == 'e' || first == 'd' || first == 'r'));
+    bool maybe = first == 'b' || first == 't' || first == 'e' || line.empty() ||
+                 (inEvent && (first == 'd' || first == 'r' || first == 'u'));
     bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
                                 ? physical.folded
-                                : wantedName(icsNameOf(line), event.has_value()));
+                                : wantedName(icsNameOf(line), inEvent));
     bool tooLong = physical.cut || line.size() > icsLineTextLimit;
     if (physical.folded) {
       if (wanted) joined.assign(line);
@@ -318,14 +340,17 @@ ScanBounds scanBounds(IcsLines& lines) {
     if (!wanted || icsNameEnd(line) == std::string_view::npos) continue;
     bool unreadable = tooLong || !plainHead(line);
     std::string_view name = icsNameOf(line);
-    auto value = icsValueOf(line);
     bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
     if (equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO")) {
-      zoneReach = std::max(zoneReach, unreadable ? scanUnbounded : offsetReach(value));
+      scan.zoneReach =
+          std::max(scan.zoneReach, unreadable ? scanUnbounded : offsetReach(icsValueOf(line)));
       continue;
     }
-    if (!event) {
-      if (begin && icsComponentIs(line, "VEVENT")) event.emplace(), nesting = 0;
+    if (!inEvent) {
+      bool opens = begin && icsComponentIs(line, "VEVENT");
+      if (begin) shapeBegin(scan.shape, line, opens);
+      if (end) shapeEnd(scan.shape, line);
+      if (opens) event = EventScan{}, inEvent = true, nesting = 0;
       continue;
     }
     if (begin) {
@@ -333,17 +358,41 @@ ScanBounds scanBounds(IcsLines& lines) {
     } else if (end && nesting > 0) {
       --nesting;
     } else if (end) {
-      finishEvent(bounds, *event);
-      event.reset();
+      finishEvent(scan, event, true);
+      inEvent = false;
+    } else if (nesting == 0 && equalsNoCase(name, "UID")) {
+      readUid(scan, event, line, unreadable);
     } else if (nesting == 0) {
-      if (unreadable) event->unknown = true;
-      readProperty(*event, line);
+      if (unreadable) event.unknown = true;
+      readProperty(event, line);
     }
   }
-  if (event) finishEvent(bounds, *event);
-  allowForZones(bounds, zoneReach);
+  if (inEvent) finishEvent(scan, event, false);
+}
+
+ScanBounds eventBounds(const IcsFileScan& scan, size_t index) {
+  const IcsEventSpan& span = scan.events[index];
+  ScanBounds bounds{true, span.earliest, span.latest};
+  allowForZones(bounds, scan.zoneReach);
+  return bounds;
+}
+
+ScanBounds fileBounds(const IcsFileScan& scan) {
+  ScanBounds bounds{false, scanUnbounded, -scanUnbounded};
+  for (const IcsEventSpan& span : scan.events) {
+    bounds.hasEvents = true;
+    bounds.earliest = std::min(bounds.earliest, span.earliest);
+    bounds.latest = std::max(bounds.latest, span.latest);
+  }
+  allowForZones(bounds, scan.zoneReach);
   if (!bounds.hasEvents) bounds = ScanBounds{};
   return bounds;
+}
+
+ScanBounds scanBounds(IcsLines& lines) {
+  static IcsFileScan scan;
+  scanEvents(lines, scan);
+  return fileBounds(scan);
 }
 
 ScanBounds scanBounds(std::string_view text) {
