@@ -39,7 +39,9 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
     bool kept = r.place < keep.size() && keep[r.place];
     r.event = kept ? &out.events.emplace_back(r.place, std::string()).second : nullptr;
     ++r.place;
-    if (r.event) keepLine(*r.event, line);
+    if (!r.event) return;
+    keepLine(*r.event, line);
+    out.kept += r.event->size();
     return;
   }
   bool zone = icsComponentIs(line, "VTIMEZONE");
@@ -53,7 +55,7 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
   if (r.zoneId.empty() || !zoneKnown(r.zoneId)) out.zones.emplace_back(r.zoneId, r.zone);
 }
 
-void readInside(Reading& r, std::string& line, bool named, bool begin, bool end) {
+void readInside(Reading& r, std::string& line, bool named, bool begin, bool end, IcsExtract& out) {
   bool keeping = false;
   if (begin) {
     ++r.nesting;
@@ -66,8 +68,11 @@ void readInside(Reading& r, std::string& line, bool named, bool begin, bool end)
     keeping = r.nesting == 0 && (!named || essentialName(icsNameOf(line)));
   }
   if (!keeping || !r.event) return;
+  size_t before = r.event->size();
   keepLine(*r.event, line);
-  if (r.event->size() > icsEventByteLimit) {
+  out.kept += r.event->size() - before;
+  if (r.event->size() > icsEventByteLimit || out.kept > icsExtractByteLimit) {
+    out.kept -= r.event->size();
     std::string().swap(*r.event);
     r.event = nullptr;
   }
@@ -89,7 +94,7 @@ bool extractEvents(IcsLines& lines, const std::vector<bool>& keep,
     if (!r.inEvent)
       readOutside(r, line, begin, end, keep, zoneKnown, out);
     else
-      readInside(r, line, named, begin, end);
+      readInside(r, line, named, begin, end, out);
   }
   // An event cut short is left out, as the scan left it.
   if (r.inEvent && r.event) out.events.pop_back();

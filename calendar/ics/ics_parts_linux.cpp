@@ -65,10 +65,11 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
   for (size_t p = 0; p < parts.size(); ++p) {
     std::string& text = parts[p].text;
     if (calendar) text = "BEGIN:VCALENDAR\r\n";
-    for (const auto& [tzid, zone] : extract.zones) {
+    for (const auto& zone : extract.zones) {
+      const std::string& tzid = zone.first;
       if (std::any_of(members[p].begin(), members[p].end(),
                       [&](const std::string* event) { return names(*event, tzid); }))
-        text += zone;
+        text += zone.second;
     }
     for (std::string* event : members[p]) {
       text += *event;
