@@ -27,7 +27,8 @@ inline constexpr size_t icsLineByteLimit = size_t{256} << 10;
 // the scan takes it for unreadable.
 inline constexpr size_t icsLineTextLimit = icsLineByteLimit - 2;
 
-// The most that libical is given of one file. Files of real calendar programs keep far less
+// The most that libical is given of a file read whole (one whose shape does not let its events
+// be read one by one, see ics_parts_linux.h). Such files of real calendar programs keep far less
 // once descriptions and attachments are left out; libical parses this much in about a second.
 inline constexpr size_t icsEssentialByteLimit = size_t{16} << 20;
 
