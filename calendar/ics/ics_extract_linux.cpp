@@ -84,8 +84,19 @@ bool extractEvents(IcsLines& lines, const std::vector<bool>& keep,
                    bool (*zoneKnown)(const std::string& tzid), IcsExtract& out) {
   Reading r;
   std::string line;
-  bool cut = false;
-  while (nextContentLine(lines, line, icsLineTextLimit, cut)) {
+  IcsLine physical;
+  while (nextLine(lines, physical)) {
+    // Outside the events and zones that are kept only BEGIN and END lines matter: the others
+    // are passed over with their folds, uncopied. A name may go on in a fold after an empty line.
+    bool copying = (r.inEvent && r.event) || r.inZone;
+    char first = physical.text.empty() ? ' ' : static_cast<char>(physical.text[0] | 0x20);
+    bool cut = physical.cut || physical.text.size() > icsLineTextLimit;
+    if (!copying && first != 'b' && first != 'e' && !physical.text.empty()) {
+      appendFolds(lines, physical, nullptr, icsLineTextLimit, cut);
+      continue;
+    }
+    line.assign(physical.text.substr(0, icsLineTextLimit));
+    appendFolds(lines, physical, &line, icsLineTextLimit, cut);
     // As essentialText: a line that starts with white space or a zero byte names nothing.
     if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\0') continue;
     bool named = icsNameEnd(line) != std::string_view::npos;
