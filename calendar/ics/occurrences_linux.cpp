@@ -107,27 +107,19 @@ void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::s
   if (std::find(keep.begin(), keep.end(), true) == keep.end() || !loadIcal()) return;
   IcsExtract extract;
   bool ok = false;
+  auto extractFrom = [&](IcsLines& lines) {
+    ok = extractEvents(lines, keep, isSystemZone, extract);
+  };
   if (!small.empty()) {
     IcsLines lines = linesOfText(small);
-    ok = extractEvents(lines, keep, isSystemZone, extract);
-  } else {
-    ok = readIcsFile(
-             folder, file.name.c_str(), false,
-             [&](IcsLines& lines) { ok = extractEvents(lines, keep, isSystemZone, extract); }) &&
-         ok;
+    extractFrom(lines);
+  } else if (!readIcsFile(folder, file.name.c_str(), false, extractFrom)) {
+    ok = false;
   }
   if (!ok) return;
-  for (IcsPart& part : partsOf(scan, extract, from, to)) {
-    Candidate one{file.folder,
-                  file.file,
-                  file.name,
-                  part.earliest,
-                  false,
-                  std::move(part.text),
-                  std::move(part.indexes),
-                  file.budget};
-    candidates.push_back(std::move(one));
-  }
+  for (IcsPart& part : partsOf(scan, extract, from, to))
+    candidates.push_back({file.folder, file.file, file.name, part.earliest, false,
+                          std::move(part.text), std::move(part.indexes), file.budget});
 }
 
 std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
