@@ -11,6 +11,7 @@
 // The libical functions that the store calls, as pointers with their own signatures.
 // clang-format off
 #define ICAL_FUNCTIONS(X) \
+  X(icalcomponent_as_ical_string) \
   X(icalcomponent_count_properties) \
   X(icalcomponent_free) \
   X(icalcomponent_get_duration) \
@@ -22,18 +23,19 @@
   X(icalcomponent_get_timezone) \
   X(icalcomponent_get_uid) \
   X(icalcomponent_isa) \
+  X(icalcomponent_new_clone) \
   X(icalcomponent_remove_component) \
   X(icalerror_clear_errno) \
   X(icalerror_set_errors_are_fatal) \
   X(icalparameter_get_range) \
   X(icalparameter_get_tzid) \
   X(icalparser_parse_string) \
-  X(icalproperty_get_exdate) \
   X(icalproperty_get_first_parameter) \
   X(icalproperty_get_rdate) \
   X(icalproperty_get_rrule) \
   X(icalproperty_get_summary) \
   X(icalproperty_get_transp) \
+  X(icalproperty_get_tzid) \
   X(icalproperty_get_value) \
   X(icalproperty_get_x) \
   X(icalproperty_get_x_name) \
@@ -43,9 +45,14 @@
   X(icaltime_is_null_time) \
   X(icaltime_is_utc) \
   X(icaltime_null_time) \
+  X(icaltimezone_free) \
   X(icaltimezone_get_builtin_timezone) \
   X(icaltimezone_get_builtin_timezone_from_tzid) \
+  X(icaltimezone_get_component) \
   X(icaltimezone_get_utc_timezone) \
+  X(icaltimezone_new) \
+  X(icaltimezone_set_component) \
+  X(icalvalue_get_datetime) \
   X(icalvalue_get_datetimedate)
 
 // ICU's calendars, for rules in other calendar scales.

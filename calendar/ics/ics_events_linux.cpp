@@ -78,7 +78,7 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
 void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-    icaltimetype when = zonedTime(p, ical().icalproperty_get_exdate(p), calendar);
+    icaltimetype when = exdateTime(p, calendar);
     if (when.is_date != series.allDay) {
       series.excludedDays.push_back(wallDay(when));
     } else if (auto at = instantOf(when)) {
@@ -213,8 +213,10 @@ std::vector<IcsSeries> readDocument(const std::string& text, const Calendar& cal
   auto placeOf = [&](size_t k) { return indexes && k < indexes->size() ? (*indexes)[k] : k; };
   if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT)
     events.push_back({document->root.get(), nullptr, placeOf(0)});
-  for (icalcomponent* cal : calendarsOf(document->root.get())) {
-    dropHostileZones(cal);
+  std::vector<icalcomponent*> calendars = calendarsOf(document->root.get());
+  for (icalcomponent* cal : calendars) dropHostileZones(cal);
+  shareFileZones(calendars, ordinaryZone);
+  for (icalcomponent* cal : calendars) {
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
          e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
       events.push_back({e, cal, placeOf(events.size())});

@@ -17,6 +17,14 @@ icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent*
   return time;
 }
 
+icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar) {
+  // icalproperty_get_exdate reads the value as a DATE-TIME (a DATE or a period's start alike)
+  // and keeps a time in UTC as it is; the zone it attaches to others, zonedTime replaces.
+  icalvalue* value = ical().icalproperty_get_value(property);
+  if (!value) return ical().icaltime_null_time();
+  return zonedTime(property, ical().icalvalue_get_datetime(value), calendar);
+}
+
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar) {
   icalproperty* property = ical().icalcomponent_get_first_property(event, kind);
   if (!property || !ical().icalproperty_get_value(property)) return ical().icaltime_null_time();
@@ -96,6 +104,30 @@ std::int64_t ruleChanges(const icalrecurrencetype& rule, icaltimetype start) {
   return perYear * std::clamp<std::int64_t>(last - first + 1, 1, 9999);
 }
 
+// What a VTIMEZONE's rules may give: its changes up to the year 9999 (a generous count), its
+// RDATEs, and whether every rule is yearly.
+struct ZoneSize {
+  std::int64_t changes = 0;
+  int dates = 0;
+  bool yearly = true;
+};
+
+ZoneSize zoneSize(icalcomponent* zone) {
+  ZoneSize size;
+  for (icalcomponent* part = ical().icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
+       part; part = ical().icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+    icaltimetype start = propertyTime(part, ICAL_DTSTART_PROPERTY, nullptr);
+    for (icalproperty* p = ical().icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+         p = ical().icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+      icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
+      size.yearly = size.yearly && rule.freq == ICAL_YEARLY_RECURRENCE;
+      size.changes = std::min(size.changes + ruleChanges(rule, start), zoneChangeLimit + 1);
+    }
+    size.dates += ical().icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
+  }
+  return size;
+}
+
 }  // namespace
 
 void dropHostileZones(icalcomponent* calendar) {
@@ -103,24 +135,18 @@ void dropHostileZones(icalcomponent* calendar) {
   for (icalcomponent* zone =
            ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
        zone; zone = ical().icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-    int dates = 0;
-    std::int64_t changes = 0;
-    bool bad = false;
-    for (icalcomponent* part = ical().icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
-         part; part = ical().icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
-      icaltimetype start = propertyTime(part, ICAL_DTSTART_PROPERTY, nullptr);
-      for (icalproperty* p = ical().icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
-           p = ical().icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
-        bad = bad || rule.freq != ICAL_YEARLY_RECURRENCE;
-        changes = std::min(changes + ruleChanges(rule, start), zoneChangeLimit + 1);
-      }
-      dates += ical().icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
-    }
-    if (bad || dates > 1000 || changes > zoneChangeLimit) hostile.push_back(zone);
+    ZoneSize size = zoneSize(zone);
+    if (!size.yearly || size.dates > 1000 || size.changes > zoneChangeLimit)
+      hostile.push_back(zone);
   }
   for (icalcomponent* zone : hostile) {
     ical().icalcomponent_remove_component(calendar, zone);
     ical().icalcomponent_free(zone);
   }
+}
+
+bool ordinaryZone(icalcomponent* zone) {
+  ZoneSize size = zoneSize(zone);
+  // Two yearly rules of one weekday a year each count 10 a year.
+  return size.yearly && size.dates <= 1000 && size.changes <= 10 * 9999;
 }

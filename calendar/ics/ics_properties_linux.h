@@ -12,6 +12,10 @@
 // A time property's value with the zone that its TZID names attached (see zoneForTzid).
 icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent* calendar);
 
+// An EXDATE's value, zoned: what icalproperty_get_exdate gives, without the search of libical's
+// zones by name that it makes for each date with a TZID (which zonedTime then replaces).
+icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar);
+
 // The value of the first property of `kind` of `event`, zoned; the null time when it is absent.
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar);
 
@@ -35,3 +39,7 @@ inline constexpr std::int64_t zoneChangeLimit = 500000;
 // could give over zoneChangeLimit changes, or that hold over 1,000 RDATEs: not real zones, and
 // libical could expand them for a very long time. Their TZIDs are then looked up elsewhere.
 void dropHostileZones(icalcomponent* calendar);
+
+// Whether a VTIMEZONE (one that dropHostileZones keeps) is as small as real zones are: yearly
+// rules that give a few changes a year, and at most 1,000 RDATEs.
+bool ordinaryZone(icalcomponent* zone);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -133,7 +134,55 @@ Instant zonedInstant(const icaltimetype& time, Instant read) {
   return wallSecondsAt(earlier, zone) == wall || wallSecondsAt(read, zone) != wall ? earlier : read;
 }
 
+struct ZoneFree {
+  void operator()(icaltimezone* zone) const { ical().icaltimezone_free(zone, 1); }
+};
+
+// The copy kept for the process of a file's zone with this text (freed at exit); null past
+// the bound.
+icaltimezone* keptZone(icalcomponent* component) {
+  static std::map<std::string, std::unique_ptr<icaltimezone, ZoneFree>> kept;
+  const char* text = ical().icalcomponent_as_ical_string(component);
+  if (!text) return nullptr;
+  auto found = kept.find(text);
+  if (found != kept.end()) return found->second.get();
+  if (kept.size() >= 32) return nullptr;
+  std::unique_ptr<icaltimezone, ZoneFree> zone(ical().icaltimezone_new());
+  icalcomponent* copy = zone ? ical().icalcomponent_new_clone(component) : nullptr;
+  if (copy && !ical().icaltimezone_set_component(zone.get(), copy)) {
+    ical().icalcomponent_free(copy);
+    zone.reset();
+  }
+  if (!copy) zone.reset();
+  return kept.emplace(text, std::move(zone)).first->second.get();
+}
+
+// The zones that shareFileZones gave for the VCALENDARs of the file being read, by TZID.
+std::map<std::pair<icalcomponent*, std::string>, icaltimezone*>& fileZones() {
+  static std::map<std::pair<icalcomponent*, std::string>, icaltimezone*> zones;
+  return zones;
+}
+
 }  // namespace
+
+void shareFileZones(const std::vector<icalcomponent*>& calendars,
+                    bool (*ordinary)(icalcomponent* zone)) {
+  fileZones().clear();
+  for (icalcomponent* calendar : calendars) {
+    for (icalcomponent* c =
+             ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+         c; c = ical().icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+      icalproperty* property = ical().icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+      const char* tzid = property ? ical().icalproperty_get_tzid(property) : nullptr;
+      if (!tzid || !*tzid) continue;
+      // The zone that libical itself gives for the TZID, should the file hold it twice.
+      icaltimezone* own = ical().icalcomponent_get_timezone(calendar, tzid);
+      icalcomponent* component = own ? ical().icaltimezone_get_component(own) : nullptr;
+      icaltimezone* kept = component && ordinary(component) ? keptZone(component) : nullptr;
+      if (kept) fileZones()[{calendar, tzid}] = kept;
+    }
+  }
+}
 
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
   if (!tzid || !*tzid) return nullptr;
@@ -141,6 +190,8 @@ icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
   // is expanded once per process instead of once per file that carries a copy.
   if (icaltimezone* system = systemZone(tzid, false)) return system;
   if (calendar) {
+    auto shared = fileZones().find({calendar, tzid});
+    if (shared != fileZones().end()) return shared->second;
     if (icaltimezone* own = ical().icalcomponent_get_timezone(calendar, tzid)) return own;
   }
   return systemZone(tzid, true);

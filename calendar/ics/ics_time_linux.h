@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ics_rule_linux.h"
 #include "instant.h"
@@ -13,6 +14,13 @@
 // `calendar` (may be null), the Windows zone names that some mail programs write (through ICU).
 // Null when none knows it, and also for an absent TZID: such times are read in local time.
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar);
+
+// Makes the VTIMEZONEs of `calendars` (the VCALENDARs of one file) that `ordinary` accepts the
+// ones that zoneForTzid gives for them until the next call: copies kept for the process, one
+// for each text, so that files that carry the same zone share it and libical expands its rules
+// once. Other zones, and those past the process's bound of copies, stay the file's own.
+void shareFileZones(const std::vector<icalcomponent*>& calendars,
+                    bool (*ordinary)(icalcomponent* zone));
 
 // Whether the system zone database knows a zone by this name (not a Windows name).
 bool isSystemZone(const std::string& tzid);

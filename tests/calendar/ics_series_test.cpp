@@ -1,6 +1,8 @@
 // One file's events as lazy sequences of occurrences: recurrence, zones, lengths, laziness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ics_linux.h"
 #include "ics_test_support.h"
 
@@ -75,6 +77,70 @@ TEST_F(IcsSeriesTest, FileZonesForUnknownNames) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].substr(found[0].find("| ") + 2, 20), "2024-01-15T07:00:00Z");
   EXPECT_EQ(found[1].substr(found[1].find("| ") + 2, 20), "2024-01-15T09:00:00Z");
+}
+
+// Files that define a zone of one name each read it by their own definition, whether another
+// file read before defined it alike or otherwise.
+TEST_F(IcsSeriesTest, FileZonesOfOneNameStayApartBetweenFiles) {
+  struct Case {
+    const char* offset;
+    const char* expected;
+  } cases[] = {{"+0300", "2024-01-15T07:00:00Z"},
+               {"+0500", "2024-01-15T05:00:00Z"},
+               {"+0300", "2024-01-15T07:00:00Z"},
+               {"-0100", "2024-01-15T11:00:00Z"}};
+  for (const Case& c : cases) {
+    std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Branch\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" +
+        std::string(c.offset) + "\r\nTZOFFSETTO:" + c.offset +
+        "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:b\r\n"
+        "DTSTART;TZID=Branch:20240115T100000\r\nEXDATE;TZID=Branch:20240116T100000"
+        "\r\nRRULE:FREQ=DAILY;COUNT=2\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto found = occurrences(text, "2024-01-01T00:00:00", "2025-01-01T00:00:00");
+    ASSERT_EQ(found.size(), 1u) << c.offset;
+    EXPECT_EQ(found[0].substr(found[0].find("| ") + 2, 20), c.expected) << c.offset;
+  }
+}
+
+// An EXDATE takes its zone as a start does: the file's own zone for a name the system does not
+// know, the system's, a Windows name, local time for an unknown name; a time in UTC stays in
+// UTC whatever its TZID says; a date leaves out its whole day; a list leaves out each.
+TEST_F(IcsSeriesTest, ExclusionsInEveryZoneForm) {
+  struct Case {
+    const char* exdate;
+    std::vector<int> excludedDays;  // of January 2024
+  } cases[] = {
+      {"EXDATE;TZID=Europe/Berlin:20240111T100000", {11}},
+      {"EXDATE;TZID=Europe/Berlin:20240111T090000", {}},
+      {"EXDATE:20240112T090000Z", {12}},
+      {"EXDATE;TZID=Europe/Berlin:20240113T090000Z", {13}},
+      {"EXDATE;TZID=Office Time:20240114T120000", {14}},
+      {"EXDATE;TZID=W. Europe Standard Time:20240115T100000", {15}},
+      {"EXDATE;TZID=Nowhere/Special:20240116T040000", {16}},
+      {"EXDATE;TZID=:20240116T040000", {16}},
+      {"EXDATE;VALUE=DATE:20240117", {17}},
+      {"EXDATE;TZID=Europe/Berlin;VALUE=DATE:20240117", {17}},
+      {"EXDATE;TZID=\"Europe/Berlin\":20240118T100000,20240119T100000", {18, 19}},
+      {"EXDATE;TZID=Asia/Tokyo:20240110T180000", {10}},
+  };
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Office Time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  for (const Case& c : cases) {
+    std::string text = icsFile({"UID:x", "DTSTART;TZID=Europe/Berlin:20240110T100000",
+                                "RRULE:FREQ=DAILY;COUNT=10", c.exdate});
+    text.insert(text.find("BEGIN:VEVENT"), zone);
+    std::vector<std::string> expected;
+    for (int day = 10; day < 20; ++day) {
+      if (std::count(c.excludedDays.begin(), c.excludedDays.end(), day)) continue;
+      expected.push_back("(none) | 2024-01-" + std::to_string(day) + "T09:00:00Z");
+    }
+    std::vector<std::string> found;
+    for (const std::string& line : occurrences(text, "2024-01-01T00:00:00", "2024-02-01T00:00:00"))
+      found.push_back(line.substr(0, line.find(" | ", 9)));
+    EXPECT_EQ(found, expected) << c.exdate;
+  }
 }
 
 // The end: DTEND, else DURATION, else a day for a date and the start for a time; an end before
