@@ -95,4 +95,12 @@ size_t icsNameEnd(std::string_view line);
 std::string_view icsNameOf(std::string_view line);
 bool icsComponentIs(std::string_view line, std::string_view kind);
 std::optional<std::string_view> icsValueOf(std::string_view line);
-bool equalsNoCase(std::string_view a, std::string_view b);
+// Inline: the scan compares a few names on most lines of every file.
+inline bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
+  }
+  return true;
+}
