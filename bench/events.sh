@@ -3,7 +3,7 @@
 # an "events" request for one week and for one year, and a "status" request. Each is compared
 # with a floor measured in the same run: reading every file of the store once (read_floor.c)
 # for the event requests, starting /bin/true for "status". Medians of RUNS runs, wall time and
-# processor time (user and system); the targets are week <= 2x, year <= 4x, status <= 3x.
+# processor time (user and system); the targets are week <= 1.25x, year <= 1.5x, status <= 2x.
 #   bench/events.sh [BUILD_DIR] [RUNS]      (needs python3 and a C compiler; not part of ctest)
 set -eu
 . "$(dirname "$0")/setup.sh"
@@ -35,7 +35,7 @@ row() {  # name "wall cpu" "floor wall floor cpu" target
       (target == "" ? "" : sprintf("%.2f", $1 / $3)), (target == "" ? "" : sprintf("%.2f", $2 / ($4 > 0 ? $4 : 1))), target }'
 }
 row "read every file (floor)" "$floor" "$floor" ""
-row "events, one week" "$week" "$floor" "2x"
-row "events, one year" "$year" "$floor" "4x"
+row "events, one week" "$week" "$floor" "1.25x"
+row "events, one year" "$year" "$floor" "1.5x"
 row "/bin/true (floor)" "$truefloor" "$truefloor" ""
-row "status" "$status" "$truefloor" "3x"
+row "status" "$status" "$truefloor" "2x"

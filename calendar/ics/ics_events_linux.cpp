@@ -5,6 +5,7 @@
 #include "ical_linux.h"
 #include "ics_lines_linux.h"
 #include "ics_linux.h"
+#include "ics_parts_linux.h"
 #include "ics_properties_linux.h"
 #include "ics_scan_linux.h"
 #include "ics_text_linux.h"
@@ -191,43 +192,46 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
   return window;
 }
 
-}  // namespace
+// Where the series of a window go in the order of a file: after every event, by their series'
+// place, then in order of RECURRENCE-ID.
+constexpr std::uint64_t windowPlaces = std::uint64_t{1} << 62;
 
-std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
-                                     std::string_view fileName, Instant start, Instant end) {
-  IcsLines lines = linesOfText(text);
-  return readIcsSeries(lines, calendar, fileName, start, end);
-}
-
-std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
-                                     std::string_view fileName, Instant start, Instant end) {
+// The series of the VEVENTs of the essential text `text`; the k-th VEVENT is the file's
+// `indexes[k]`-th (all of them in order when null).
+std::vector<IcsSeries> readDocument(const std::string& text, const Calendar& calendar,
+                                    std::string_view fileName, const std::vector<size_t>* indexes,
+                                    const std::shared_ptr<IcsFileBudget>& budget, Instant start,
+                                    Instant end, std::vector<std::uint64_t>& places) {
   std::vector<IcsSeries> all;
   if (!loadIcal()) return all;
+  size_t base = places.size();
   auto document = std::make_shared<IcsDocument>();
-  auto budget = std::make_shared<IcsFileBudget>();
-  document->root.reset(ical().icalparser_parse_string(essentialText(lines, isSystemZone).c_str()));
+  document->root.reset(ical().icalparser_parse_string(text.c_str()));
   ical().icalerror_clear_errno();
   if (!document->root) return all;
   std::vector<EventSource> events;
+  auto placeOf = [&](size_t k) { return indexes && k < indexes->size() ? (*indexes)[k] : k; };
   if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT)
-    events.push_back({document->root.get(), nullptr, 0});
+    events.push_back({document->root.get(), nullptr, placeOf(0)});
   std::vector<icalcomponent*> calendars = calendarsOf(document->root.get());
   for (icalcomponent* cal : calendars) dropHostileZones(cal);
   shareFileZones(calendars, ordinaryZone);
   for (icalcomponent* cal : calendars) {
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
          e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
-      events.push_back({e, cal, events.size()});
+      events.push_back({e, cal, placeOf(events.size())});
   }
   std::map<std::string, size_t> seriesByUid;
   std::vector<size_t> sourceOf;
-  for (const EventSource& source : events) {
+  for (size_t k = 0; k < events.size(); ++k) {
+    const EventSource& source = events[k];
     auto series = readEvent(document, budget, source.event, source.calendar, calendar, fileName,
                             source.index, start, end);
     if (!series) continue;
     if (!series->recurrenceId && !series->event.calendarItemIdentifier.empty())
       seriesByUid.emplace(series->event.calendarItemIdentifier, all.size());
-    sourceOf.push_back(source.index);
+    sourceOf.push_back(k);
+    places.push_back(source.index);
     all.push_back(std::move(*series));
   }
   // Overrides replace the instance of their series that they name; an override whose series
@@ -244,15 +248,49 @@ std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
   for (IcsSeries& series : all) std::sort(series.overridden.begin(), series.overridden.end());
   for (const auto& [master, changes] : futureChanges) {
     all[master].windowEnd = changes.begin()->first;
+    std::uint64_t ordinal = 0;
     for (auto change = changes.begin(); change != changes.end(); ++change) {
       auto next = std::next(change);
       auto windowEnd = next == changes.end() ? std::nullopt : std::optional(next->first);
       auto window = futureWindow(document, all[master], events[sourceOf[master]],
                                  all[change->second], windowEnd, calendar, fileName, start, end);
-      if (window) all.push_back(std::move(*window));
+      if (!window) continue;
+      places.push_back(windowPlaces + (std::uint64_t{places[base + master]} << 24) + ordinal++);
+      all.push_back(std::move(*window));
     }
   }
   return all;
+}
+
+}  // namespace
+
+std::vector<IcsSeries> readIcsSeries(const std::string& text, const Calendar& calendar,
+                                     std::string_view fileName, Instant start, Instant end) {
+  IcsLines lines = linesOfText(text);
+  return readIcsSeries(lines, calendar, fileName, start, end);
+}
+
+std::vector<IcsSeries> readIcsSeries(IcsLines& lines, const Calendar& calendar,
+                                     std::string_view fileName, Instant start, Instant end) {
+  std::vector<std::uint64_t> places;
+  return readIcsWhole(lines, calendar, fileName, std::make_shared<IcsFileBudget>(), start, end,
+                      places);
+}
+
+std::vector<IcsSeries> readIcsWhole(IcsLines& lines, const Calendar& calendar,
+                                    std::string_view fileName,
+                                    const std::shared_ptr<IcsFileBudget>& budget, Instant start,
+                                    Instant end, std::vector<std::uint64_t>& places) {
+  if (!loadIcal()) return {};
+  return readDocument(essentialText(lines, isSystemZone), calendar, fileName, nullptr, budget,
+                      start, end, places);
+}
+
+std::vector<IcsSeries> readIcsPart(const std::string& text, const Calendar& calendar,
+                                   std::string_view fileName, const std::vector<size_t>& indexes,
+                                   const std::shared_ptr<IcsFileBudget>& budget, Instant start,
+                                   Instant end, std::vector<std::uint64_t>& places) {
+  return readDocument(text, calendar, fileName, &indexes, budget, start, end, places);
 }
 
 void freeComponent(icalcomponent* component) {

@@ -12,25 +12,19 @@ namespace {
 
 constexpr size_t readSize = 65536;
 
-// Whether any byte of `word` is CR or LF (the classic test for a zero byte, on word ^ CR and
-// word ^ LF).
-bool holdsLineEnd(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-  std::uint64_t cr = word ^ (ones * '\r'), lf = word ^ (ones * '\n');
-  return (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
-}
-
-// The first CR or LF at or after `from`; the size of `data` when there is none. Eight bytes at
-// a time: attachments of tens of megabytes pass through here.
-size_t lineEnd(std::string_view data, size_t from) {
-  const char* at = data.data() + from;
-  const char* stop = data.data() + data.size();
-  for (std::uint64_t word; stop - at >= 8; at += 8) {
-    std::memcpy(&word, at, 8);
-    if (holdsLineEnd(word)) break;
-  }
-  while (at < stop && *at != '\n' && *at != '\r') ++at;
-  return static_cast<size_t>(at - data.data());
+// The first CR or LF at or after `from`; the size of `data` when there is none. memchr finds
+// each kind, and what it found stays known until the lines pass it.
+size_t lineEnd(IcsLines& lines, size_t from) {
+  const char* base = lines.data.data();
+  size_t size = lines.data.size();
+  auto find = [&](size_t& known, char byte) {
+    if (known != std::string_view::npos && known >= from) return;
+    const void* at = from < size ? std::memchr(base + from, byte, size - from) : nullptr;
+    known = at ? static_cast<size_t>(static_cast<const char*>(at) - base) : size;
+  };
+  find(lines.nextCr, '\r');
+  find(lines.nextLf, '\n');
+  return std::min(lines.nextCr, lines.nextLf);
 }
 
 // Whether the file, once known to be larger than one read, is within icsFileSizeLimit: asked of
@@ -61,8 +55,11 @@ size_t readMore(IcsLines& lines) {
   lines.total += std::max<ssize_t>(n, 0);
   lines.failed = n < 0 || lines.total > icsFileSizeLimit ||
                  (lines.total >= std::int64_t{readSize} && !sizeChecked(lines));
+  // A regular file read short has been read to its end: no further read is made to hear so.
   if (n <= 0 || lines.failed) n = 0, lines.atEnd = true;
+  if (lines.regular && n < static_cast<ssize_t>(readSize)) lines.atEnd = true;
   lines.data = std::string_view(lines.buffer.data(), have + static_cast<size_t>(n));
+  lines.nextCr = lines.nextLf = std::string_view::npos;
   return shift;
 }
 
@@ -81,10 +78,10 @@ bool nextLine(IcsLines& lines, IcsLine& line) {
   line = IcsLine{};
   if (lines.pos == lines.data.size()) readMore(lines);
   if (lines.pos == lines.data.size()) return false;
-  size_t end = lineEnd(lines.data, lines.pos);
+  size_t end = lineEnd(lines, lines.pos);
   while (end == lines.data.size() && !lines.atEnd && end - lines.pos <= icsPhysicalLineLimit) {
     size_t searched = end - readMore(lines);
-    end = lineEnd(lines.data, searched);
+    end = lineEnd(lines, searched);
   }
   size_t begin = lines.pos;
   line.cut = end - begin > icsPhysicalLineLimit;
@@ -92,7 +89,7 @@ bool nextLine(IcsLines& lines, IcsLine& line) {
     lines.cut.assign(lines.data.substr(begin, icsPhysicalLineLimit));
     for (lines.pos = end; end == lines.data.size() && !lines.atEnd; lines.pos = end) {
       size_t searched = end - readMore(lines);
-      end = lineEnd(lines.data, searched);
+      end = lineEnd(lines, searched);
     }
     begin = lines.pos;
   }
@@ -138,30 +135,39 @@ std::string_view wholeText(const IcsLines& lines) {
   return whole ? lines.data : std::string_view();
 }
 
-bool readIcsFile(const std::string& path, bool regular,
-                 const std::function<void(IcsLines& lines)>& use) {
-  // The buffer is kept for the next file: most files fit in it, and a store has thousands.
-  static std::string spare;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+namespace {
+
+// The buffer is kept for the next file: most files fit in it, and a store has thousands.
+std::string spare;
+
+}  // namespace
+
+bool openIcsFile(int folder, const char* name, bool regular, IcsLines& lines) {
+  int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
-  IcsLines lines;
-  lines.fd = fd;
   if (!regular) {
     struct stat info {};
     lines.sized =
         fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= icsFileSizeLimit;
+    if (!lines.sized) {
+      close(fd);
+      return false;
+    }
   }
-  bool ok = regular || lines.sized;
-  if (ok) {
-    lines.buffer.swap(spare);
-    if (lines.buffer.size() < 2 * readSize) lines.buffer.resize(2 * readSize);
-    lines.data = std::string_view(lines.buffer.data(), 0);
-    use(lines);
-    ok = !lines.failed;
-    spare.swap(lines.buffer);
-  }
-  close(fd);
-  return ok;
+  lines.fd = fd;
+  lines.regular = true;
+  lines.buffer.swap(spare);
+  if (lines.buffer.size() < 2 * readSize) lines.buffer.resize(2 * readSize);
+  lines.data = std::string_view(lines.buffer.data(), 0);
+  return true;
+}
+
+bool closeIcsFile(IcsLines& lines) {
+  spare.swap(lines.buffer);
+  close(lines.fd);
+  lines.fd = -1;
+  lines.data = {};
+  return !lines.failed;
 }
 
 size_t icsNameEnd(std::string_view line) {
@@ -196,10 +202,4 @@ std::optional<std::string_view> icsValueOf(std::string_view line) {
     if (line[i] == ':' && !quoted) return line.substr(i + 1);
   }
   return std::nullopt;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
-         });
 }

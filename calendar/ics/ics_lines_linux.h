@@ -2,9 +2,10 @@
 // is never held whole: its memory stays bounded whatever its size or its longest line.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,12 @@ struct IcsLines {
   bool failed = false;     // a read failed, or the file outgrew icsFileSizeLimit
   std::int64_t total = 0;  // bytes read from the file so far
   bool sized = false;      // the file's size is known to be within icsFileSizeLimit
+  bool regular = false;    // a regular file: a short read is its end
   std::string cut;         // the kept part of a line that was cut
+  // The next CR and LF at or after `pos` in `data` (its size: none there), found once per
+  // line end and searched again only when passed, so that a text with only one kind of line end
+  // is searched for the other once per read. npos: not searched yet.
+  size_t nextCr = std::string_view::npos, nextLf = std::string_view::npos;
 };
 
 // One physical line.
@@ -58,12 +64,27 @@ bool nextContentLine(IcsLines& lines, std::string& line, size_t limit, bool& cut
 // read, once read to its end); else the empty view.
 std::string_view wholeText(const IcsLines& lines);
 
-// Opens the regular file at `path` (without blocking on a FIFO named like one), hands its lines
-// to `use` and closes it. False when it cannot be opened, is no regular file, is larger than
-// icsFileSizeLimit, or could not be read to its end (whatever `use` did meanwhile). `regular`
-// says that the caller already knows it to be a regular file.
-bool readIcsFile(const std::string& path, bool regular,
-                 const std::function<void(IcsLines& lines)>& use);
+// Opens the regular file `name` relative to the folder open at `folder` (AT_FDCWD: `name` is a
+// path) without blocking on a FIFO named like one, for `lines`; false when it cannot be opened,
+// is no regular file or is larger than icsFileSizeLimit. `regular` says that the caller already
+// knows it to be a regular file (the folder's entry said so): no stat is made then.
+bool openIcsFile(int folder, const char* name, bool regular, IcsLines& lines);
+// Closes the file of `lines`; false when it could not be read to its end.
+bool closeIcsFile(IcsLines& lines);
+
+// Opens the file (openIcsFile), hands its lines to `use` and closes it. False when it could not
+// be opened or read to its end (whatever `use` did meanwhile).
+template <class Use>
+bool readIcsFile(int folder, const char* name, bool regular, Use&& use) {
+  IcsLines lines;
+  if (!openIcsFile(folder, name, regular, lines)) return false;
+  use(lines);
+  return closeIcsFile(lines);
+}
+template <class Use>
+bool readIcsFile(const std::string& path, bool regular, Use&& use) {
+  return readIcsFile(AT_FDCWD, path.c_str(), regular, use);
+}
 
 // Content lines, read as libical reads them: the name ends at the first semicolon or colon
 // (npos: the line has neither) and is taken without trailing white space or zero bytes; the
@@ -74,4 +95,12 @@ size_t icsNameEnd(std::string_view line);
 std::string_view icsNameOf(std::string_view line);
 bool icsComponentIs(std::string_view line, std::string_view kind);
 std::optional<std::string_view> icsValueOf(std::string_view line);
-bool equalsNoCase(std::string_view a, std::string_view b);
+// Inline: the scan compares a few names on most lines of every file.
+inline bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
+  }
+  return true;
+}

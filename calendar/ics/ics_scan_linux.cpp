@@ -1,6 +1,7 @@
 #include "ics_scan_linux.h"
 
 #include "ics_lines_linux.h"
+#include "ics_scan_values_linux.h"
 
 #include <algorithm>
 #include <optional>
@@ -24,95 +25,57 @@ struct EventScan {
   ScanSeconds ruleSpan = 0;                // the longest reach of a counted rule from DTSTART
   std::optional<ScanSeconds> rdateFirst, rdateLast, rdatePeriodEnd;
   bool unknown = false;
+  std::uint64_t uid = 0;
+  bool uidSeen = false;
 };
 
-// Days from 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's days_from_civil).
-ScanSeconds daysFromCivil(ScanSeconds y, ScanSeconds m, ScanSeconds d) {
-  y -= m <= 2;
-  ScanSeconds era = (y >= 0 ? y : y - 399) / 400;
-  ScanSeconds yoe = y - era * 400;
-  ScanSeconds doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  ScanSeconds doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
+// The names that the scan reads; every other line is passed over without a copy. The first
+// letter decides most lines without a comparison, and each name is compared once per line.
+enum class ScanName : unsigned char {
+  other,
+  begin,
+  end,
+  uid,
+  start,
+  endTime,
+  duration,
+  rule,
+  dates,
+  recurrenceId,
+  zoneOffset
+};
 
-std::optional<ScanSeconds> digits(std::string_view text, size_t from, size_t count) {
-  if (count == 0 || count > 18) return std::nullopt;
-  ScanSeconds value = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-// YYYYMMDD or YYYYMMDDTHHMMSS with an optional Z, read as UTC. What libical or the store would
-// not read is refused (a lower-case T or Z, fields out of range): a DTEND that they drop leaves
-// the DURATION to count, and an UNTIL that they drop leaves its rule without an end.
-std::optional<ScanSeconds> parseStamp(std::string_view v, bool* isDate = nullptr) {
-  auto y = digits(v, 0, 4), mo = digits(v, 4, 2), d = digits(v, 6, 2);
-  if (!y || !mo || !d || *y < 1 || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
-  ScanSeconds seconds = daysFromCivil(*y, *mo, *d) * day;
-  if (isDate) *isDate = v.size() == 8;
-  if (v.size() == 8) return seconds;
-  if ((v.size() != 15 && v.size() != 16) || v[8] != 'T') return std::nullopt;
-  if (v.size() == 16 && v[15] != 'Z') return std::nullopt;
-  auto h = digits(v, 9, 2), mi = digits(v, 11, 2), s = digits(v, 13, 2);
-  if (!h || !mi || !s || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
-  return seconds + *h * 3600 + *mi * 60 + *s;
-}
-
-// [+-]P[nW][nD][T[nH][nM][nS]], days counted as 24 hours.
-std::optional<ScanSeconds> parseDuration(std::string_view v) {
-  ScanSeconds sign = 1;
-  if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
-    sign = v[0] == '-' ? -1 : 1;
-    v.remove_prefix(1);
-  }
-  if (v.empty() || (v[0] != 'P' && v[0] != 'p')) return std::nullopt;
-  ScanSeconds total = 0, number = 0;
-  bool haveNumber = false;
-  for (size_t i = 1; i < v.size(); ++i) {
-    char c = static_cast<char>(v[i] >= 'a' && v[i] <= 'z' ? v[i] - 32 : v[i]);
-    if (c >= '0' && c <= '9') {
-      if (number > scanUnbounded / 10) return std::nullopt;
-      number = number * 10 + (c - '0');
-      haveNumber = true;
-      continue;
-    }
-    ScanSeconds unit = c == 'W' ? 7 * day : c == 'D' ? day : c == 'H' ? 3600 : c == 'M' ? 60 : 1;
-    if (c == 'T') continue;
-    if (!haveNumber || (c != 'W' && c != 'D' && c != 'H' && c != 'M' && c != 'S'))
-      return std::nullopt;
-    if (number > scanUnbounded / unit) return std::nullopt;
-    total += number * unit;
-    number = 0;
-    haveNumber = false;
-  }
-  if (haveNumber || total > scanUnbounded) return std::nullopt;
-  return sign * total;
-}
-
-// The names that the scan reads; every other line is passed over without a copy. Outside an
-// event only BEGIN matters. The first letter decides most lines without a comparison.
-bool wantedName(std::string_view name, bool inEvent) {
-  if (name.size() < 3 || name.size() > 13) return false;
+ScanName scanName(std::string_view name) {
+  if (name.size() < 3 || name.size() > 13) return ScanName::other;
+  auto is = [&](const char* text) { return equalsNoCase(name, text); };
   switch (name[0] | 0x20) {
     case 'b':
-      return equalsNoCase(name, "BEGIN");
+      return is("BEGIN") ? ScanName::begin : ScanName::other;
     case 'e':
-      return inEvent && equalsNoCase(name, "END");
+      return is("END") ? ScanName::end : ScanName::other;
+    case 'u':
+      return is("UID") ? ScanName::uid : ScanName::other;
     case 'd':
-      return inEvent && (equalsNoCase(name, "DTSTART") || equalsNoCase(name, "DTEND") ||
-                         equalsNoCase(name, "DURATION"));
+      return is("DTSTART")    ? ScanName::start
+             : is("DTEND")    ? ScanName::endTime
+             : is("DURATION") ? ScanName::duration
+                              : ScanName::other;
     case 'r':
-      return inEvent && (equalsNoCase(name, "RRULE") || equalsNoCase(name, "RDATE") ||
-                         equalsNoCase(name, "RECURRENCE-ID"));
+      return is("RRULE")           ? ScanName::rule
+             : is("RDATE")         ? ScanName::dates
+             : is("RECURRENCE-ID") ? ScanName::recurrenceId
+                                   : ScanName::other;
     case 't':
-      return equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO");
+      return is("TZOFFSETFROM") || is("TZOFFSETTO") ? ScanName::zoneOffset : ScanName::other;
     default:
-      return false;
+      return ScanName::other;
   }
+}
+
+// Outside an event only BEGIN and END matter, and zone offsets anywhere.
+bool wanted(ScanName name, bool inEvent) {
+  return name == ScanName::begin || name == ScanName::end || name == ScanName::zoneOffset ||
+         (inEvent && name != ScanName::other);
 }
 
 // How far a rule can reach: to its UNTIL; for a counted daily or weekly rule with no limits
@@ -131,9 +94,9 @@ void readRule(EventScan& event, std::string_view value) {
     size_t eq = part.find('=');
     std::string_view key = part.substr(0, eq),
                      v = part.substr(eq == part.npos ? part.size() : eq + 1);
-    if (equalsNoCase(key, "UNTIL")) until = parseStamp(v);
-    if (equalsNoCase(key, "COUNT")) count = digits(v, 0, v.size());
-    if (equalsNoCase(key, "INTERVAL")) interval = digits(v, 0, v.size());
+    if (equalsNoCase(key, "UNTIL")) until = scanStamp(v);
+    if (equalsNoCase(key, "COUNT")) count = scanDigits(v, 0, v.size());
+    if (equalsNoCase(key, "INTERVAL")) interval = scanDigits(v, 0, v.size());
     if (equalsNoCase(key, "FREQ"))
       period = equalsNoCase(v, "DAILY")    ? std::optional(day)
                : equalsNoCase(v, "WEEKLY") ? std::optional(7 * day)
@@ -159,7 +122,7 @@ void readDates(EventScan& event, std::string_view value) {
     std::string_view item = value.substr(at, comma - at);
     at = comma + 1;
     size_t slash = item.find('/');
-    auto start = parseStamp(item.substr(0, slash));
+    auto start = scanStamp(item.substr(0, slash));
     if (!start) {
       event.unknown = true;
       return;
@@ -168,9 +131,9 @@ void readDates(EventScan& event, std::string_view value) {
     event.rdateLast = std::max(event.rdateLast.value_or(*start), *start);
     if (slash == std::string_view::npos) continue;
     std::string_view tail = item.substr(slash + 1);
-    auto end = parseStamp(tail);
+    auto end = scanStamp(tail);
     if (!end) {
-      auto length = parseDuration(tail);
+      auto length = scanDuration(tail);
       if (!length) {
         event.unknown = true;
         return;
@@ -215,13 +178,11 @@ bool hasRange(std::string_view line) {
   return false;
 }
 
-void readProperty(EventScan& event, std::string_view line) {
-  std::string_view name = icsNameOf(line);
-  bool start = equalsNoCase(name, "DTSTART"), end = equalsNoCase(name, "DTEND");
-  bool duration = equalsNoCase(name, "DURATION"), rule = equalsNoCase(name, "RRULE");
-  bool dates = equalsNoCase(name, "RDATE");
-  if (equalsNoCase(name, "RECURRENCE-ID") && hasRange(line))
-    event.hasRule = event.ruleUnbounded = true;
+void readProperty(EventScan& event, std::string_view line, ScanName name) {
+  bool start = name == ScanName::start, end = name == ScanName::endTime;
+  bool duration = name == ScanName::duration, rule = name == ScanName::rule;
+  bool dates = name == ScanName::dates;
+  if (name == ScanName::recurrenceId && hasRange(line)) event.hasRule = event.ruleUnbounded = true;
   if (!start && !end && !duration && !rule && !dates) return;
   auto value = icsValueOf(line);
   if (!value) {
@@ -232,10 +193,10 @@ void readProperty(EventScan& event, std::string_view line) {
   if (dates) return readDates(event, *value);
   std::optional<ScanSeconds> read;
   if (duration) {
-    read = parseDuration(*value);
+    read = scanDuration(*value);
   } else {
     bool isDate = false;
-    read = parseStamp(*value, &isDate);
+    read = scanStamp(*value, &isDate);
     if (start) event.startIsDate = isDate;
   }
   if (!read || (start && event.start)) event.unknown = true;  // several starts: be safe
@@ -243,13 +204,10 @@ void readProperty(EventScan& event, std::string_view line) {
   if (read) slot = std::max(slot.value_or(*read), *read);
 }
 
-void finishEvent(ScanBounds& bounds, const EventScan& event) {
+ScanBounds spanOf(const EventScan& event) {
+  ScanBounds bounds;
   bounds.hasEvents = true;
-  if (event.unknown || !event.start) {
-    bounds.earliest = -scanUnbounded;
-    bounds.latest = scanUnbounded;
-    return;
-  }
+  if (event.unknown || !event.start) return bounds;
   ScanSeconds start = *event.start;
   ScanSeconds length = event.end           ? *event.end - start
                        : event.duration    ? *event.duration
@@ -263,21 +221,14 @@ void finishEvent(ScanBounds& bounds, const EventScan& event) {
     last = event.ruleUnbounded
                ? scanUnbounded
                : std::max({last, event.ruleUntil + length, start + event.ruleSpan + length});
-  bounds.earliest = std::min(bounds.earliest, first - slack);
-  bounds.latest = std::max(bounds.latest, last >= scanUnbounded ? scanUnbounded : last + slack);
+  bounds.earliest = first - slack;
+  bounds.latest = last >= scanUnbounded ? scanUnbounded : last + slack;
+  return bounds;
 }
 
-// How far a zone offset can take a time from its wall-clock reading: +HHMM or +HHMMSS (up to
-// 99:59:59, which libical takes as it stands); any other form, which libical reads in ways of
-// its own, could take it anywhere.
-ScanSeconds offsetReach(std::optional<std::string_view> value) {
-  if (value && !value->empty() && (value->front() == '+' || value->front() == '-'))
-    value->remove_prefix(1);
-  if (!value || (value->size() != 4 && value->size() != 6)) return scanUnbounded;
-  auto hours = digits(*value, 0, 2), minutes = digits(*value, 2, 2);
-  auto seconds = value->size() == 6 ? digits(*value, 4, 2) : std::optional<ScanSeconds>(0);
-  if (!hours || !minutes || !seconds) return scanUnbounded;
-  return *hours * 3600 + *minutes * 60 + *seconds;
+void finishEvent(IcsFileScan& scan, const EventScan& event, bool complete) {
+  ScanBounds bounds = spanOf(event);
+  scan.events.push_back({bounds.earliest, bounds.latest, event.uid, complete});
 }
 
 // Widens the span by how much the file's zones may reach beyond the day that the slack allows.
@@ -288,43 +239,61 @@ void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
   bounds.latest = std::min(scanUnbounded, bounds.latest + extra);
 }
 
+// The first UID of an event names it; one that cannot be read with certainty leaves the
+// file to be read whole.
+void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, bool unreadable) {
+  if (event.uidSeen) return;
+  event.uidSeen = true;
+  auto value = icsValueOf(line);
+  if (unreadable || !value) {
+    scan.shape.plain = false;
+    return;
+  }
+  bool empty = value->find_first_not_of(" \t") == std::string_view::npos;
+  event.uid = empty ? 0 : icsUidKey(*value);
+}
+
 }  // namespace
 
-ScanBounds scanBounds(IcsLines& lines) {
-  ScanBounds bounds;
-  bounds.earliest = scanUnbounded;
-  bounds.latest = -scanUnbounded;
-  std::optional<EventScan> event;
+void scanEvents(IcsLines& lines, IcsFileScan& scan) {
+  scan.events.clear();
+  scan.zoneReach = 0;
+  scan.shape = IcsShape{};
+  EventScan event;
+  bool inEvent = false;
   int nesting = 0;
-  ScanSeconds zoneReach = 0;
-  std::string joined;
+  // Folded wanted lines are joined here; kept from file to file, so that no file allocates.
+  static std::string joined;
   IcsLine physical;
   while (nextLine(lines, physical)) {
     std::string_view line = physical.text;
     // A name may go on in a fold, even after an empty line.
     char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
-    bool maybe = first == 'b' || first == 't' || line.empty() ||
-                 (event && (first == 'e' || first == 'd' || first == 'r'));
-    bool wanted = maybe && (icsNameEnd(line) == std::string_view::npos
-                                ? physical.folded
-                                : wantedName(icsNameOf(line), event.has_value()));
+    bool maybe = first == 'b' || first == 't' || first == 'e' || line.empty() ||
+                 (inEvent && (first == 'd' || first == 'r' || first == 'u'));
+    bool named = maybe && icsNameEnd(line) != std::string_view::npos;
+    ScanName name = named ? scanName(icsNameOf(line)) : ScanName::other;
+    bool take = named ? wanted(name, inEvent) : maybe && physical.folded;
     bool tooLong = physical.cut || line.size() > icsLineTextLimit;
     if (physical.folded) {
-      if (wanted) joined.assign(line);
-      appendFolds(lines, physical, wanted ? &joined : nullptr, icsLineTextLimit, tooLong);
-      if (wanted) line = joined;
+      if (take) joined.assign(line);
+      appendFolds(lines, physical, take ? &joined : nullptr, icsLineTextLimit, tooLong);
+      if (take) line = joined;
     }
-    if (!wanted || icsNameEnd(line) == std::string_view::npos) continue;
+    if (!take || icsNameEnd(line) == std::string_view::npos) continue;
+    if (!named) name = scanName(icsNameOf(line));  // the name went on in a fold
     bool unreadable = tooLong || !plainHead(line);
-    std::string_view name = icsNameOf(line);
-    auto value = icsValueOf(line);
-    bool begin = equalsNoCase(name, "BEGIN"), end = equalsNoCase(name, "END");
-    if (equalsNoCase(name, "TZOFFSETFROM") || equalsNoCase(name, "TZOFFSETTO")) {
-      zoneReach = std::max(zoneReach, unreadable ? scanUnbounded : offsetReach(value));
+    bool begin = name == ScanName::begin, end = name == ScanName::end;
+    if (name == ScanName::zoneOffset) {
+      scan.zoneReach =
+          std::max(scan.zoneReach, unreadable ? scanUnbounded : scanOffsetReach(icsValueOf(line)));
       continue;
     }
-    if (!event) {
-      if (begin && icsComponentIs(line, "VEVENT")) event.emplace(), nesting = 0;
+    if (!inEvent) {
+      bool opens = begin && icsComponentIs(line, "VEVENT");
+      if (begin) shapeBegin(scan.shape, line, opens);
+      if (end) shapeEnd(scan.shape, line);
+      if (opens) event = EventScan{}, inEvent = true, nesting = 0;
       continue;
     }
     if (begin) {
@@ -332,17 +301,41 @@ ScanBounds scanBounds(IcsLines& lines) {
     } else if (end && nesting > 0) {
       --nesting;
     } else if (end) {
-      finishEvent(bounds, *event);
-      event.reset();
+      finishEvent(scan, event, true);
+      inEvent = false;
+    } else if (nesting == 0 && name == ScanName::uid) {
+      readUid(scan, event, line, unreadable);
     } else if (nesting == 0) {
-      if (unreadable) event->unknown = true;
-      readProperty(*event, line);
+      if (unreadable) event.unknown = true;
+      readProperty(event, line, name);
     }
   }
-  if (event) finishEvent(bounds, *event);
-  allowForZones(bounds, zoneReach);
+  if (inEvent) finishEvent(scan, event, false);
+}
+
+ScanBounds eventBounds(const IcsFileScan& scan, size_t index) {
+  const IcsEventSpan& span = scan.events[index];
+  ScanBounds bounds{true, span.earliest, span.latest};
+  allowForZones(bounds, scan.zoneReach);
+  return bounds;
+}
+
+ScanBounds fileBounds(const IcsFileScan& scan) {
+  ScanBounds bounds{false, scanUnbounded, -scanUnbounded};
+  for (const IcsEventSpan& span : scan.events) {
+    bounds.hasEvents = true;
+    bounds.earliest = std::min(bounds.earliest, span.earliest);
+    bounds.latest = std::max(bounds.latest, span.latest);
+  }
+  allowForZones(bounds, scan.zoneReach);
   if (!bounds.hasEvents) bounds = ScanBounds{};
   return bounds;
+}
+
+ScanBounds scanBounds(IcsLines& lines) {
+  static IcsFileScan scan;
+  scanEvents(lines, scan);
+  return fileBounds(scan);
 }
 
 ScanBounds scanBounds(std::string_view text) {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ics_shape_linux.h"
 
 struct IcsLines;
 
@@ -24,7 +27,8 @@ inline constexpr size_t icsLineByteLimit = size_t{256} << 10;
 // the scan takes it for unreadable.
 inline constexpr size_t icsLineTextLimit = icsLineByteLimit - 2;
 
-// The most that libical is given of one file. Files of real calendar programs keep far less
+// The most that libical is given of a file read whole (one whose shape does not let its events
+// be read one by one, see ics_parts_linux.h). Such files of real calendar programs keep far less
 // once descriptions and attachments are left out; libical parses this much in about a second.
 inline constexpr size_t icsEssentialByteLimit = size_t{16} << 20;
 
@@ -35,6 +39,29 @@ struct ScanBounds {
   ScanSeconds earliest = -scanUnbounded;
   ScanSeconds latest = scanUnbounded;
 };
+
+// The span of one VEVENT, as ScanBounds (before the file's zones widen it), and its UID.
+struct IcsEventSpan {
+  ScanSeconds earliest = -scanUnbounded;
+  ScanSeconds latest = scanUnbounded;
+  std::uint64_t uid = 0;  // icsUidKey of its first UID; 0: none
+  bool complete = false;  // its END was read
+};
+
+// What the scan finds in one file: each VEVENT's span in the order of the file, how far the
+// file's own zones may move times, and its shape. A UID that cannot be read with certainty
+// makes the shape not plain.
+struct IcsFileScan {
+  std::vector<IcsEventSpan> events;
+  ScanSeconds zoneReach = 0;
+  IcsShape shape;
+};
+
+// Reads `lines` into `scan` (cleared first; its memory is reused).
+void scanEvents(IcsLines& lines, IcsFileScan& scan);
+// The span of the file (as scanBounds gives it), and of its event `index`, widened by the zones.
+ScanBounds fileBounds(const IcsFileScan& scan);
+ScanBounds eventBounds(const IcsFileScan& scan, size_t index);
 
 // Reads the DTSTART, DTEND, DURATION, RRULE, RDATE and RECURRENCE-ID lines of every VEVENT in
 // `text` without parsing the rest. Anything it cannot read with certainty (an unknown value

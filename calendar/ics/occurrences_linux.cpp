@@ -1,15 +1,23 @@
 #include "occurrences_linux.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <queue>
 #include <tuple>
 
+#include "folder_entries_linux.h"
+#include "ical_linux.h"
+#include "ics_extract_linux.h"
 #include "ics_lines_linux.h"
 #include "ics_linux.h"
+#include "ics_parts_linux.h"
 #include "ics_scan_linux.h"
+#include "ics_time_linux.h"
 
 namespace {
 
@@ -17,21 +25,29 @@ namespace {
 // again, line by line, when (if ever) they are parsed.
 constexpr size_t keptTextLimit = 65536;
 
+// What joins the merge at once: the events of one UID of a file read event by event, or a
+// whole file (one whose shape is not plain).
 struct Candidate {
   size_t folder = 0;
   size_t file = 0;
   std::string name;
   ScanSeconds earliest = 0;
-  std::string text;
+  bool whole = false;
+  std::string text;             // a part's text; a whole file's when it was small, else empty
+  std::vector<size_t> indexes;  // a part's places in its file
+  std::shared_ptr<IcsFileBudget> budget;  // its file's
 };
 
+// Equal starts come in calendar order, then by file name, then by place in the file.
 struct Pending {
   Instant start;
-  size_t folder, file, series;
+  size_t folder, file;
+  std::uint64_t place;
+  size_t series;
   IcsInstance instance;
   bool operator>(const Pending& other) const {
-    return std::tie(start, folder, file, series) >
-           std::tie(other.start, other.folder, other.file, other.series);
+    return std::tie(start, folder, file, place, series) >
+           std::tie(other.start, other.folder, other.file, other.place, other.series);
   }
 };
 
@@ -46,41 +62,91 @@ struct FileName {
   bool operator<(const FileName& other) const { return name < other.name; }
 };
 
-std::vector<FileName> eventFileNames(const std::string& folder) {
+// The calendar files of the folder open at `folder`. An entry whose type the folder gives is
+// taken by it: only regular files are opened, and only links and entries of unknown type are
+// looked at where they lead (when opened).
+std::vector<FileName> eventFileNames(int folder) {
   std::vector<FileName> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir)) {
-    if (isEventFileName(entry->d_name)) names.push_back({entry->d_name, entry->d_type == DT_REG});
-  }
-  closedir(dir);
+  forEachEntry(folder, [&](const dirent64& entry) {
+    bool regular = entry.d_type == DT_REG;
+    bool maybe = regular || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+    if (maybe && isEventFileName(entry.d_name)) names.push_back({entry.d_name, regular});
+    return true;
+  });
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::string pathOf(const CalendarFolder& folder, const std::string& name) {
-  return folder.path + "/" + name;
+// The calendar folders open for the search, closed when it ends.
+struct OpenFolders {
+  std::vector<int> fds;
+  explicit OpenFolders(const std::vector<CalendarFolder>& folders) {
+    for (const CalendarFolder& folder : folders)
+      fds.push_back(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  OpenFolders(const OpenFolders&) = delete;
+  OpenFolders& operator=(const OpenFolders&) = delete;
+  ~OpenFolders() {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+};
+
+ScanSeconds secondsOf(Instant at, bool up) {
+  return (up ? std::chrono::ceil<std::chrono::seconds>(at)
+             : std::chrono::floor<std::chrono::seconds>(at))
+      .time_since_epoch()
+      .count();
 }
 
-std::vector<Candidate> candidatesFor(Instant start, Instant end,
-                                     const std::vector<CalendarFolder>& folders) {
-  ScanSeconds from = std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count();
-  ScanSeconds to = std::chrono::ceil<std::chrono::seconds>(end).time_since_epoch().count();
+// The parts of a file of plain shape that the range needs; none when it cannot be read again.
+void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::string_view small,
+              ScanSeconds from, ScanSeconds to, std::vector<Candidate>& candidates) {
+  std::vector<bool> keep = eventsToRead(scan, from, to);
+  // Zones are told apart by libical's zone database, loaded here at the latest.
+  if (std::find(keep.begin(), keep.end(), true) == keep.end() || !loadIcal()) return;
+  IcsExtract extract;
+  bool ok = false;
+  auto extractFrom = [&](IcsLines& lines) {
+    ok = extractEvents(lines, keep, isSystemZone, extract);
+  };
+  if (!small.empty()) {
+    IcsLines lines = linesOfText(small);
+    extractFrom(lines);
+  } else if (!readIcsFile(folder, file.name.c_str(), false, extractFrom)) {
+    ok = false;
+  }
+  if (!ok) return;
+  for (IcsPart& part : partsOf(scan, extract, from, to))
+    candidates.push_back({file.folder, file.file, file.name, part.earliest, false,
+                          std::move(part.text), std::move(part.indexes), file.budget});
+}
+
+std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
+  ScanSeconds from = secondsOf(start, false), to = secondsOf(end, true);
   std::vector<Candidate> candidates;
-  for (size_t f = 0; f < folders.size(); ++f) {
-    std::vector<FileName> names = eventFileNames(folders[f].path);
+  static IcsFileScan scan;
+  for (size_t f = 0; f < folders.fds.size(); ++f) {
+    if (folders.fds[f] < 0) continue;
+    std::vector<FileName> names = eventFileNames(folders.fds[f]);
     for (size_t n = 0; n < names.size(); ++n) {
-      Candidate file{f, n, std::move(names[n].name), 0, {}};
+      Candidate file{f, n, std::move(names[n].name), 0, true, {}, {}, nullptr};
       bool wanted = false;
       bool read =
-          readIcsFile(pathOf(folders[f], file.name), names[n].regular, [&](IcsLines& lines) {
-            ScanBounds bounds = scanBounds(lines);
+          readIcsFile(folders.fds[f], file.name.c_str(), names[n].regular, [&](IcsLines& lines) {
+            scanEvents(lines, scan);
+            ScanBounds bounds = fileBounds(scan);
             wanted = bounds.hasEvents && bounds.latest >= from && bounds.earliest < to;
             file.earliest = bounds.earliest;
             std::string_view whole = wholeText(lines);
             if (wanted && whole.size() <= keptTextLimit) file.text = whole;
           });
-      if (read && wanted) candidates.push_back(std::move(file));
+      if (!read || !wanted) continue;
+      file.budget = std::make_shared<IcsFileBudget>();
+      if (scan.shape.plain)
+        addParts(scan, file, folders.fds[f], file.text, from, to, candidates);
+      else
+        candidates.push_back(std::move(file));
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -88,36 +154,51 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end,
   return candidates;
 }
 
+// The series of a candidate, with their places in its file.
+std::vector<IcsSeries> readCandidate(Candidate& file, const CalendarFolder& folder, int fd,
+                                     Instant start, Instant end,
+                                     std::vector<std::uint64_t>& places) {
+  std::vector<IcsSeries> read;
+  if (!file.whole) {
+    read = readIcsPart(file.text, *folder.calendar, file.name, file.indexes, file.budget, start,
+                       end, places);
+  } else if (!file.text.empty()) {
+    IcsLines lines = linesOfText(file.text);
+    read = readIcsWhole(lines, *folder.calendar, file.name, file.budget, start, end, places);
+  } else {
+    readIcsFile(fd, file.name.c_str(), false, [&](IcsLines& lines) {
+      read = readIcsWhole(lines, *folder.calendar, file.name, file.budget, start, end, places);
+    });
+  }
+  std::string().swap(file.text);
+  return read;
+}
+
 }  // namespace
 
 void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>& folders,
                    const std::function<bool(const Event&)>& take) {
-  std::vector<Candidate> candidates = candidatesFor(start, end, folders);
+  OpenFolders open(folders);
+  std::vector<Candidate> candidates = candidatesFor(start, end, open);
   std::deque<IcsSeries> series;
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
   size_t nextFile = 0;
+  std::vector<std::uint64_t> places;
   for (;;) {
-    // A file joins the merge before any occurrence that could come after its first one.
-    while (
-        nextFile < candidates.size() &&
-        (queue.empty() ||
-         std::chrono::floor<std::chrono::seconds>(queue.top().start).time_since_epoch().count() >=
-             candidates[nextFile].earliest)) {
+    // A part joins the merge before any occurrence that could come after its first one.
+    while (nextFile < candidates.size() && (queue.empty() || secondsOf(queue.top().start, false) >=
+                                                                 candidates[nextFile].earliest)) {
       Candidate& file = candidates[nextFile++];
-      const CalendarFolder& folder = folders[file.folder];
-      std::vector<IcsSeries> read;
-      if (!file.text.empty())
-        read = readIcsSeries(file.text, *folder.calendar, file.name, start, end);
-      else
-        readIcsFile(pathOf(folder, file.name), false, [&](IcsLines& lines) {
-          read = readIcsSeries(lines, *folder.calendar, file.name, start, end);
-        });
-      for (IcsSeries& one : read) {
-        series.push_back(std::move(one));
-        if (auto first = nextOccurrence(series.back(), start, end))
-          queue.push({first->start, file.folder, file.file, series.size() - 1, *first});
+      places.clear();
+      std::vector<IcsSeries> read =
+          readCandidate(file, folders[file.folder], open.fds[file.folder], start, end, places);
+      for (size_t i = 0; i < read.size(); ++i) {
+        auto first = nextOccurrence(read[i], start, end);
+        if (!first) continue;  // nothing in the range: its memory goes now
+        series.push_back(std::move(read[i]));
+        queue.push({first->start, file.folder, file.file, places[i], series.size() - 1, *first});
       }
-      std::string().swap(file.text);
+      std::vector<size_t>().swap(file.indexes);
     }
     if (queue.empty()) return;
     Pending next = queue.top();
@@ -125,7 +206,7 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
     IcsSeries& source = series[next.series];
     if (!take(occurrenceEvent(source, next.instance))) return;
     if (auto more = nextOccurrence(source, start, end))
-      queue.push({more->start, next.folder, next.file, next.series, *more});
+      queue.push({more->start, next.folder, next.file, next.place, next.series, *more});
     else
       source = IcsSeries{};
   }

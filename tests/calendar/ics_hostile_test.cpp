@@ -143,19 +143,27 @@ TEST_F(IcsHostileTest, BrokenFilesAndOddEntries) {
   EXPECT_EQ(zoned, (std::vector<std::string>{"2024-06-04T14:00:00Z", "2024-06-05T14:00:00Z"}));
 }
 
-// Files beyond the bounds add nothing, and cost no more than reading them: one larger than
-// icsFileSizeLimit (not even read), and one with more event lines than libical is given.
-TEST_F(IcsHostileTest, BeyondTheSizeBounds) {
+// A file beyond the size bound adds nothing, and costs no more than reading it: one larger than
+// icsFileSizeLimit is not even read.
+TEST_F(IcsHostileTest, BeyondTheSizeBound) {
   write("sparse.ics", wrap(event("UID:l\r\nDTSTART:20240602T100000Z\r\nSUMMARY:Too large\r\n")));
   std::filesystem::resize_file(folder + "/sparse.ics", icsFileSizeLimit + 1);
+  auto events = search();
+  EXPECT_EQ(countTitled(events, "Good"), 1u);
+  EXPECT_EQ(countTitled(events, "Too large"), 0u);
+}
+
+// A file that is read whole (two calendars side by side) with more event lines than libical is
+// given of such a file adds nothing.
+TEST_F(IcsHostileTest, BeyondTheBoundOfAWholeReading) {
   std::string many;
   for (int i = 0; many.size() <= icsEssentialByteLimit; ++i)
     many +=
         event("UID:m" + std::to_string(i) + "\r\nDTSTART:20240603T100000Z\r\nSUMMARY:Too many\r\n");
-  write("many.ics", wrap(many));
-  auto events = search();
+  write("many.ics", wrap(many) + wrap(""));
+  auto events =
+      collect(at("2024-06-01T00:00:00"), at("2024-07-01T00:00:00"), {{&calendar, folder}}, 400);
   EXPECT_EQ(countTitled(events, "Good"), 1u);
-  EXPECT_EQ(countTitled(events, "Too large"), 0u);
   EXPECT_EQ(countTitled(events, "Too many"), 0u);
 }
 

@@ -1,17 +1,23 @@
 // Fuzzing the scan against the full reading: for any file and any range, every occurrence that
-// the full expansion finds in the range must lie within the span that the scan gives the file.
-// Else the store would pass over the file, or merge it too late and lose the occurrence.
+// the full expansion finds in the range must lie within the span that the scan gives the file,
+// and must be found as well when the file is read event by event, as the store reads it: only
+// the events whose spans touch the range, with the other events of their UIDs. Else the store
+// would pass over the file or an event, or merge it too late and lose the occurrence.
 //
 // Input: a first line with the range, two stamps YYYYMMDDTHHMMSS apart by one character
 // (unreadable: 1990 to 2040), then the calendar file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "ics_linux.h"
+#include "ics_parts_linux.h"
 #include "ics_scan_linux.h"
 
 namespace {
@@ -46,6 +52,25 @@ ScanSeconds secondsOf(Instant at, bool up) {
   std::abort();
 }
 
+using Seen = std::tuple<Instant, Instant, Instant, std::string, long, long, bool, std::string>;
+
+// The occurrences of `all` in [from, to), sorted; false when a series used up its bounded work
+// (which ends it wherever that happens, so the two readings may differ there).
+bool occurrences(std::vector<IcsSeries> all, Instant from, Instant to, std::vector<Seen>& found) {
+  for (IcsSeries& series : all) {
+    for (int taken = 0; taken < 1000; ++taken) {
+      auto next = nextOccurrence(series, from, to);
+      if (!next) break;
+      const Event& e = occurrenceEvent(series, *next);
+      found.emplace_back(*e.startDate, *e.endDate, *e.occurrenceDate, e.title.value_or(""),
+                         e.status, e.availability, e.isAllDay, e.eventIdentifier.value_or(""));
+    }
+    if (usedUp(series)) return false;
+  }
+  std::sort(found.begin(), found.end());
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -74,6 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
       if (secondsOf(next->end, true) > bounds.latest)
         fail("ends after the span", next->start, next->end, bounds);
     }
+  }
+  std::vector<Seen> whole, byEvent;
+  if (!occurrences(readIcsSeries(text, calendar, "fuzz.ics", from, to), from, to, whole) ||
+      !occurrences(readIcsEvents(text, calendar, "fuzz.ics", from, to), from, to, byEvent))
+    return 0;
+  if (!std::includes(byEvent.begin(), byEvent.end(), whole.begin(), whole.end())) {
+    std::fprintf(stderr, "an occurrence of the whole reading is missing event by event\n");
+    std::abort();
   }
   return 0;
 }

@@ -1,0 +1,113 @@
+#include "ics_extract_linux.h"
+
+#include <algorithm>
+
+#include "ics_lines_linux.h"
+#include "ics_scan_linux.h"
+
+namespace {
+
+bool essentialName(std::string_view name) {
+  for (const char* kept :
+       {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
+        "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
+    if (equalsNoCase(name, kept)) return true;
+  return false;
+}
+
+// Appends a kept line as libical reads it: a zero byte would end its text there.
+void keepLine(std::string& into, std::string& line) {
+  std::replace(line.begin(), line.end(), '\0', ' ');
+  into.append(line).append("\r\n");
+}
+
+// Where the lines of the event or zone being read go.
+struct Reading {
+  bool inEvent = false;
+  int nesting = 0;               // components open inside the event
+  size_t place = 0;              // VEVENTs begun so far
+  std::string* event = nullptr;  // the kept event's lines; null: not kept, or left out
+  bool inZone = false;
+  std::string zone, zoneId;
+};
+
+void readOutside(Reading& r, std::string& line, bool begin, bool end, const std::vector<bool>& keep,
+                 bool (*zoneKnown)(const std::string&), IcsExtract& out) {
+  if (begin && icsComponentIs(line, "VEVENT")) {
+    r.inEvent = true;
+    r.nesting = 0;
+    bool kept = r.place < keep.size() && keep[r.place];
+    r.event = kept ? &out.events.emplace_back(r.place, std::string()).second : nullptr;
+    ++r.place;
+    if (!r.event) return;
+    keepLine(*r.event, line);
+    out.kept += r.event->size();
+    return;
+  }
+  bool zone = icsComponentIs(line, "VTIMEZONE");
+  if (begin && zone) r.inZone = true, r.zone.clear(), r.zoneId.clear();
+  if (!r.inZone) return;
+  auto value = icsValueOf(line);
+  if (equalsNoCase(icsNameOf(line), "TZID") && value) r.zoneId = *value;
+  keepLine(r.zone, line);
+  if (!end || !zone) return;
+  r.inZone = false;
+  if (r.zoneId.empty() || !zoneKnown(r.zoneId)) out.zones.emplace_back(r.zoneId, r.zone);
+}
+
+void readInside(Reading& r, std::string& line, bool named, bool begin, bool end, IcsExtract& out) {
+  bool keeping = false;
+  if (begin) {
+    ++r.nesting;
+  } else if (end && r.nesting > 0) {
+    --r.nesting;
+  } else if (end) {
+    r.inEvent = false;
+    keeping = true;
+  } else {
+    keeping = r.nesting == 0 && (!named || essentialName(icsNameOf(line)));
+  }
+  if (!keeping || !r.event) return;
+  size_t before = r.event->size();
+  keepLine(*r.event, line);
+  out.kept += r.event->size() - before;
+  if (r.event->size() > icsEventByteLimit || out.kept > icsExtractByteLimit) {
+    out.kept -= r.event->size();
+    std::string().swap(*r.event);
+    r.event = nullptr;
+  }
+}
+
+}  // namespace
+
+bool extractEvents(IcsLines& lines, const std::vector<bool>& keep,
+                   bool (*zoneKnown)(const std::string& tzid), IcsExtract& out) {
+  Reading r;
+  std::string line;
+  IcsLine physical;
+  while (nextLine(lines, physical)) {
+    // Outside the events and zones that are kept only BEGIN and END lines matter: the others
+    // are passed over with their folds, uncopied. A name may go on in a fold after an empty line.
+    bool copying = (r.inEvent && r.event) || r.inZone;
+    char first = physical.text.empty() ? ' ' : static_cast<char>(physical.text[0] | 0x20);
+    bool cut = physical.cut || physical.text.size() > icsLineTextLimit;
+    if (!copying && first != 'b' && first != 'e' && !physical.text.empty()) {
+      appendFolds(lines, physical, nullptr, icsLineTextLimit, cut);
+      continue;
+    }
+    line.assign(physical.text.substr(0, icsLineTextLimit));
+    appendFolds(lines, physical, &line, icsLineTextLimit, cut);
+    // As essentialText: a line that starts with white space or a zero byte names nothing.
+    if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\0') continue;
+    bool named = icsNameEnd(line) != std::string_view::npos;
+    std::string_view name = icsNameOf(line);
+    bool begin = named && equalsNoCase(name, "BEGIN"), end = named && equalsNoCase(name, "END");
+    if (!r.inEvent)
+      readOutside(r, line, begin, end, keep, zoneKnown, out);
+    else
+      readInside(r, line, named, begin, end, out);
+  }
+  // An event cut short is left out, as the scan left it.
+  if (r.inEvent && r.event) out.events.pop_back();
+  return !lines.failed;
+}

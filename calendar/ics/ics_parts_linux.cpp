@@ -1,0 +1,105 @@
+#include "ics_parts_linux.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "ical_linux.h"
+#include "ics_extract_linux.h"
+#include "ics_lines_linux.h"
+#include "ics_time_linux.h"
+
+namespace {
+
+bool touches(const ScanBounds& bounds, ScanSeconds from, ScanSeconds to) {
+  return bounds.latest >= from && bounds.earliest < to;
+}
+
+// Whether `text`, an event's lines, names the zone `tzid` anywhere: a zone named in a value is
+// only given along, which is harmless.
+bool names(const std::string& text, const std::string& tzid) {
+  return !tzid.empty() && text.find(tzid) != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<bool> eventsToRead(const IcsFileScan& scan, ScanSeconds from, ScanSeconds to) {
+  std::vector<bool> keep(scan.events.size(), false);
+  std::vector<std::uint64_t> uids;
+  for (size_t i = 0; i < scan.events.size(); ++i) {
+    if (!scan.events[i].complete || !touches(eventBounds(scan, i), from, to)) continue;
+    keep[i] = true;
+    if (scan.events[i].uid) uids.push_back(scan.events[i].uid);
+  }
+  if (uids.empty()) return keep;
+  std::sort(uids.begin(), uids.end());
+  for (size_t i = 0; i < scan.events.size(); ++i) {
+    std::uint64_t uid = scan.events[i].uid;
+    if (scan.events[i].complete && uid && std::binary_search(uids.begin(), uids.end(), uid))
+      keep[i] = true;
+  }
+  return keep;
+}
+
+std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanSeconds from,
+                             ScanSeconds to) {
+  std::vector<IcsPart> parts;
+  std::vector<std::vector<std::string*>> members;
+  std::unordered_map<std::uint64_t, size_t> byUid;
+  for (auto& [place, text] : extract.events) {
+    if (text.empty() || place >= scan.events.size()) continue;  // left out: over its bound
+    std::uint64_t uid = scan.events[place].uid;
+    auto found = uid ? byUid.find(uid) : byUid.end();
+    size_t part = found != byUid.end() ? found->second : parts.size();
+    if (part == parts.size()) {
+      parts.push_back({scanUnbounded, {}, {}});
+      members.emplace_back();
+      if (uid) byUid.emplace(uid, part);
+    }
+    ScanBounds bounds = eventBounds(scan, place);
+    if (touches(bounds, from, to))
+      parts[part].earliest = std::min(parts[part].earliest, bounds.earliest);
+    parts[part].indexes.push_back(place);
+    members[part].push_back(&text);
+  }
+  bool calendar = scan.shape.calendarSeen;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    std::string& text = parts[p].text;
+    if (calendar) text = "BEGIN:VCALENDAR\r\n";
+    for (const auto& zone : extract.zones) {
+      const std::string& tzid = zone.first;
+      if (std::any_of(members[p].begin(), members[p].end(),
+                      [&](const std::string* event) { return names(*event, tzid); }))
+        text += zone.second;
+    }
+    for (std::string* event : members[p]) {
+      text += *event;
+      std::string().swap(*event);
+    }
+    if (calendar) text += "END:VCALENDAR\r\n";
+  }
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const IcsPart& a, const IcsPart& b) { return a.earliest < b.earliest; });
+  return parts;
+}
+
+std::vector<IcsSeries> readIcsEvents(const std::string& text, const Calendar& calendar,
+                                     std::string_view fileName, Instant start, Instant end) {
+  ScanSeconds from = std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count();
+  ScanSeconds to = std::chrono::ceil<std::chrono::seconds>(end).time_since_epoch().count();
+  auto budget = std::make_shared<IcsFileBudget>();
+  std::vector<std::uint64_t> places;
+  IcsFileScan scan;
+  IcsLines lines = linesOfText(text);
+  scanEvents(lines, scan);
+  lines = linesOfText(text);
+  if (!scan.shape.plain) return readIcsWhole(lines, calendar, fileName, budget, start, end, places);
+  IcsExtract extract;
+  std::vector<IcsSeries> all;
+  if (!loadIcal() || !extractEvents(lines, eventsToRead(scan, from, to), isSystemZone, extract)) return all;
+  for (IcsPart& part : partsOf(scan, extract, from, to)) {
+    for (IcsSeries& series :
+         readIcsPart(part.text, calendar, fileName, part.indexes, budget, start, end, places))
+      all.push_back(std::move(series));
+  }
+  return all;
+}

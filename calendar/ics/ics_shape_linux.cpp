@@ -1,0 +1,62 @@
+#include "ics_shape_linux.h"
+
+#include "ics_lines_linux.h"
+
+namespace {
+
+constexpr unsigned char calendarKind = 1, zoneKind = 2, otherKind = 3;
+
+unsigned char kindOf(std::string_view line) {
+  if (icsComponentIs(line, "VCALENDAR")) return calendarKind;
+  if (icsComponentIs(line, "VTIMEZONE")) return zoneKind;
+  return otherKind;
+}
+
+// Events and zones are read alone only as the children of the one calendar, or bare with no
+// calendar in the file: what libical then makes of the file is what it makes of each part.
+bool placedPlainly(const IcsShape& shape) {
+  if (shape.depth == 0) return !shape.calendarSeen;
+  return shape.depth == 1 && shape.open[0] == calendarKind;
+}
+
+}  // namespace
+
+void shapeBegin(IcsShape& shape, std::string_view line, bool event) {
+  unsigned char kind = event ? otherKind : kindOf(line);
+  if (event || kind == zoneKind) {
+    shape.plain = shape.plain && placedPlainly(shape);
+    shape.bareSeen = shape.bareSeen || shape.depth == 0;
+    shape.zones += kind == zoneKind;
+    shape.plain = shape.plain && shape.zones <= icsShapeZoneLimit;
+  }
+  if (kind == calendarKind)
+    shape.plain = shape.plain && shape.depth == 0 && !shape.calendarSeen && !shape.bareSeen;
+  if (kind == calendarKind) shape.calendarSeen = true;
+  if (event) return;  // the scan follows the event itself
+  if (shape.depth == IcsShape::depthLimit) {
+    shape.plain = false;
+    return;
+  }
+  shape.open[shape.depth++] = kind;
+}
+
+void shapeEnd(IcsShape& shape, std::string_view line) {
+  if (shape.depth == 0) {
+    shape.plain = false;
+    return;
+  }
+  unsigned char kind = kindOf(line);
+  unsigned char open = shape.open[--shape.depth];
+  if (kind != open) shape.plain = false;
+}
+
+std::uint64_t icsUidKey(std::string_view value) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (char c : value.substr(0, 1024)) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == '\\' || byte >= 0x80) continue;
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
+    hash = (hash ^ byte) * 1099511628211ull;
+  }
+  return hash == 0 ? 1 : hash;
+}

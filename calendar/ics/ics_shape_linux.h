@@ -1,0 +1,31 @@
+// What the reading of single events needs to know of a file besides its times: whether its
+// components lie as one calendar's events and zones, and which events share a UID.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The components open outside events, as far as the shape cares.
+struct IcsShape {
+  static constexpr int depthLimit = 8;
+  unsigned char open[depthLimit] = {};  // by depth: calendar, zone or other
+  int depth = 0;
+  bool plain = true;          // one VCALENDAR (or none) with events and zones as its children
+  bool calendarSeen = false;  // a VCALENDAR began
+  bool bareSeen = false;      // an event or zone began outside any VCALENDAR
+  int zones = 0;              // VTIMEZONEs
+};
+
+// Files with more zone definitions than this are read whole: each event's reading looks for
+// the zones it names among them.
+inline constexpr int icsShapeZoneLimit = 64;
+
+// A BEGIN line outside events; `event`: it begins a VEVENT.
+void shapeBegin(IcsShape& shape, std::string_view line, bool event);
+// An END line outside events.
+void shapeEnd(IcsShape& shape, std::string_view line);
+
+// A key of a UID value: equal for every two values that libical reads as the same UID (the
+// key leaves out escapes, spaces, case and bytes beyond ASCII, and looks at the first KiB), so
+// that events of one UID are always read together. Never 0 (0: no UID).
+std::uint64_t icsUidKey(std::string_view value);

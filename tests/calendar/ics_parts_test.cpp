@@ -1,0 +1,199 @@
+// Files read event by event: the same answers as reading them whole, whatever their size, and a
+// bound per event instead of one per file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ics_extract_linux.h"
+#include "ics_linux.h"
+#include "ics_parts_linux.h"
+#include "ics_test_support.h"
+
+using namespace icstest;
+
+namespace {
+
+std::string wrap(const std::string& inside) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + inside + "END:VCALENDAR\r\n";
+}
+
+std::string event(const std::string& uid, const std::string& start, const std::string& more) {
+  return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTART:" + start + "\r\n" + more + "END:VEVENT\r\n";
+}
+
+// A line of `size` bytes, folded as calendar programs fold it.
+std::string folded(const std::string& head, size_t size) {
+  std::string line = head + std::string(74 - head.size(), 'x');
+  for (size_t at = line.size(); at < size; at += 75) line += "\r\n " + std::string(74, 'y');
+  return line + "\r\n";
+}
+
+// Every occurrence of every series, each as a row, sorted: the readings may give the series of a
+// file in another order, never other occurrences.
+std::vector<std::string> occurrences(std::vector<IcsSeries> all, Instant from, Instant to) {
+  std::vector<std::string> found;
+  for (IcsSeries& series : all) {
+    for (int taken = 0; taken < 500; ++taken) {
+      auto next = nextOccurrence(series, from, to);
+      if (!next) break;
+      const Event& e = occurrenceEvent(series, *next);
+      found.push_back(row(e) + " " + e.eventIdentifier.value_or("-"));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class IcsPartsTest : public IcsFolderTest {};
+
+// Event by event and whole, every file of the fixtures and of the fuzzers' seeds gives the same
+// occurrences, for ranges around them and far from them: series with overrides near and far,
+// RANGE=THISANDFUTURE, events without UID, bare events, several calendars in one file, zones.
+TEST_F(IcsPartsTest, SameAsTheWholeReading) {
+  struct Range {
+    const char* from;
+    const char* to;
+  } ranges[] = {{"2024-06-01T00:00:00", "2024-07-01T00:00:00"},
+                {"2024-01-01T00:00:00", "2025-01-01T00:00:00"},
+                {"1990-01-01T00:00:00", "2040-01-01T00:00:00"},
+                {"2024-06-10T12:00:00", "2024-06-10T12:00:01"}};
+  std::vector<std::string> texts;
+  for (const char* source : {ICS_DATA_DIR, ICS_RANGE_SEEDS}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+      if (!entry.is_regular_file()) continue;
+      std::string text = fileText(entry.path());
+      // A seed's first line is its range.
+      if (entry.path().extension() == ".txt") text = text.substr(text.find('\n') + 1);
+      texts.push_back(text);
+    }
+  }
+  ASSERT_GT(texts.size(), 40u);
+  texts.push_back(wrap(event("s", "20240603T090000Z", "RRULE:FREQ=DAILY;COUNT=20\r\n") +
+                       event("", "20240604T090000Z", "SUMMARY:No UID\r\n") +
+                       event("other", "20200101T090000Z", "SUMMARY:Far\r\n") +
+                       event("s", "20240620T100000Z", "RECURRENCE-ID:20240610T090000Z\r\n")));
+  texts.push_back(wrap(event("a", "20240603T090000Z", "")) +
+                  wrap(event("a", "20240604T090000Z", "RECURRENCE-ID:20240603T090000Z\r\n")));
+  for (const std::string& text : texts) {
+    for (const Range& range : ranges) {
+      Instant from = at(range.from), to = at(range.to);
+      EXPECT_EQ(occurrences(readIcsEvents(text, calendar, "f.ics", from, to), from, to),
+                occurrences(readIcsSeries(text, calendar, "f.ics", from, to), from, to))
+          << range.from << "\n"
+          << text;
+    }
+  }
+}
+
+// A file whose event lines come to more than libical was once given of a whole file (16 MiB)
+// is read like any other: its events in the range come, overrides far from their series too.
+TEST_F(IcsPartsTest, FilesOfAnySizeGiveTheirEvents) {
+  std::string inside = event("s", "20240603T090000Z", "RRULE:FREQ=WEEKLY;COUNT=4\r\n");
+  for (int i = 0; i < 90; ++i) {
+    std::string day = std::to_string(20240101 + (i % 28) * 1 + (i % 3) * 100);
+    inside += event("e" + std::to_string(i), day + "T100000Z", folded("SUMMARY:Long", 200000));
+  }
+  inside += event("s", "20240611T120000Z", "RECURRENCE-ID:20240610T090000Z\r\nSUMMARY:Moved\r\n");
+  inside += event("june", "20240605T100000Z", "SUMMARY:June\r\n");
+  write("export.ics", wrap(inside));
+  ASSERT_GT(std::filesystem::file_size(folder + "/export.ics"), size_t{17} << 20);
+  std::vector<std::string> found;
+  for (const Event& e : search()) found.push_back(row(e));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{"(none) | 2024-06-03T09:00:00Z | 2024-06-03T09:00:00Z | "
+                                      "2024-06-03T09:00:00Z | 0 0",
+                                      "June | 2024-06-05T10:00:00Z | 2024-06-05T10:00:00Z | "
+                                      "2024-06-05T10:00:00Z | 0 0",
+                                      "Moved | 2024-06-11T12:00:00Z | 2024-06-11T12:00:00Z | "
+                                      "2024-06-10T09:00:00Z | 0 0",
+                                      "(none) | 2024-06-17T09:00:00Z | 2024-06-17T09:00:00Z | "
+                                      "2024-06-17T09:00:00Z | 0 0",
+                                      "(none) | 2024-06-24T09:00:00Z | 2024-06-24T09:00:00Z | "
+                                      "2024-06-24T09:00:00Z | 0 0"}));
+}
+
+// An event with more lines than libical is given of one event is left out alone: the other
+// events of its file still come, those before it and those after it.
+TEST_F(IcsPartsTest, AnEventOverItsBoundIsLeftOutAlone) {
+  // Its lines without their folds are a little shorter than in the file.
+  std::string huge = "SUMMARY:Huge\r\n";
+  while (huge.size() <= icsEventByteLimit + icsEventByteLimit / 10)
+    huge += folded("SUMMARY:Again", 250000);
+  struct Case {
+    std::string name, text;
+  } cases[] = {
+      {"calendar.ics", wrap(event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
+                            event("h", "20240604T090000Z", huge) +
+                            event("b", "20240605T090000Z", "SUMMARY:After\r\n"))},
+      {"bare.ics", event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
+                       event("h", "20240604T090000Z", huge) +
+                       event("b", "20240605T090000Z", "SUMMARY:After\r\n")},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    write(c.name, c.text);
+    std::vector<std::string> titles;
+    for (const Event& e : search()) titles.push_back(e.title.value_or("(none)"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Before", "After"})) << c.name;
+  }
+}
+
+// Which events a range reads: those that may touch it, and the other events of their UIDs.
+TEST_F(IcsPartsTest, EventsToRead) {
+  std::string text = wrap(event("s", "20240603T090000Z", "RRULE:FREQ=DAILY;COUNT=3\r\n") +
+                          event("far", "20200101T090000Z", "") +
+                          event("s", "20240605T100000Z", "RECURRENCE-ID:20240604T090000Z\r\n") +
+                          event("", "20240604T090000Z", "") + event("", "20200101T090000Z", "") +
+                          event("later", "20300101T090000Z", ""));
+  IcsFileScan scan;
+  IcsLines lines = linesOfText(text);
+  scanEvents(lines, scan);
+  ASSERT_TRUE(scan.shape.plain);
+  ScanSeconds june = 1717200000, july = 1719792000;
+  EXPECT_EQ(eventsToRead(scan, june, july),
+            (std::vector<bool>{true, false, true, true, false, false}));
+}
+
+// Only files of one calendar's events and zones (or bare events) are read event by event.
+TEST_F(IcsPartsTest, PlainShapes) {
+  std::string one = event("a", "20240603T090000Z", "");
+  std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Z\r\nBEGIN:STANDARD\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  struct Case {
+    std::string text;
+    bool plain;
+  } cases[] = {
+      {wrap(one + one), true},
+      {wrap(zone + one + "BEGIN:VTODO\r\nEND:VTODO\r\n"), true},
+      {one + zone + one, true},
+      {wrap(one) + wrap(one), false},
+      {one + wrap(one), false},
+      {wrap(one) + one, false},
+      {wrap("BEGIN:VTODO\r\n" + one + "END:VTODO\r\n"), false},
+      {wrap(wrap(one)), false},
+      {"END:VCALENDAR\r\n" + wrap(one), false},
+      {wrap("BEGIN:VEVENT\r\nUID;X=\"a:b\":c\r\nEND:VEVENT\r\n"), true},
+      {wrap("BEGIN:VEVENT\r\nUID;X=a\\:b:c\r\nEND:VEVENT\r\n"), false},
+  };
+  for (const Case& c : cases) {
+    IcsFileScan scan;
+    IcsLines lines = linesOfText(c.text);
+    scanEvents(lines, scan);
+    EXPECT_EQ(scan.shape.plain, c.plain) << c.text;
+  }
+}
+
+}  // namespace
