@@ -86,6 +86,18 @@ TEST_F(IcsPartsTest, SameAsTheWholeReading) {
                        event("s", "20240620T100000Z", "RECURRENCE-ID:20240610T090000Z\r\n")));
   texts.push_back(wrap(event("a", "20240603T090000Z", "")) +
                   wrap(event("a", "20240604T090000Z", "RECURRENCE-ID:20240603T090000Z\r\n")));
+  // libical drops a UID without value, so a later UID line names the event; a zone's TZID is
+  // read without its escapes.
+  for (const char* blank : {"", " ", "\t"})
+    texts.push_back(
+        wrap(event(blank, "20240603T090000Z", "UID:s\r\nRRULE:FREQ=DAILY;COUNT=20\r\n") +
+             event("s", "20240605T150000Z", "RECURRENCE-ID:20240605T090000Z\r\n")));
+  texts.push_back(
+      wrap("BEGIN:VTIMEZONE\r\nTZID:A\\,B\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0500\r\n"
+           "TZOFFSETTO:+0500\r\nDTSTART:19700101T000000\r\nEND:STANDARD\r\n"
+           "END:VTIMEZONE\r\n"
+           "BEGIN:VEVENT\r\nUID:z\r\nDTSTART;TZID=\"A,B\":20240610T090000\r\n"
+           "END:VEVENT\r\n"));
   for (const std::string& text : texts) {
     for (const Range& range : ranges) {
       Instant from = at(range.from), to = at(range.to);
@@ -187,6 +199,9 @@ TEST_F(IcsPartsTest, PlainShapes) {
       {"END:VCALENDAR\r\n" + wrap(one), false},
       {wrap("BEGIN:VEVENT\r\nUID;X=\"a:b\":c\r\nEND:VEVENT\r\n"), true},
       {wrap("BEGIN:VEVENT\r\nUID;X=a\\:b:c\r\nEND:VEVENT\r\n"), false},
+      // Without parameters the value is all after the first colon, whatever it holds.
+      {wrap(event("urn:uuid:9b1f2c3e-1:2", "20240603T090000Z", "")), true},
+      {wrap(event("a\\,b\\;c", "20240603T090000Z", "")), true},
   };
   for (const Case& c : cases) {
     IcsFileScan scan;
