@@ -136,13 +136,17 @@ TEST_F(IcsPartsTest, FilesOfAnySizeGiveTheirEvents) {
                                       "2024-06-24T09:00:00Z | 0 0"}));
 }
 
-// An event with more lines than libical is given of one event is left out alone: the other
-// events of its file still come, those before it and those after it.
+// An event with more lines than libical is given of one event is left out alone, and so are
+// the events of a UID that come to more together: the other events of their file still come,
+// those before them and those after them.
 TEST_F(IcsPartsTest, AnEventOverItsBoundIsLeftOutAlone) {
   // Its lines without their folds are a little shorter than in the file.
   std::string huge = "SUMMARY:Huge\r\n";
   while (huge.size() <= icsEventByteLimit + icsEventByteLimit / 10)
     huge += folded("SUMMARY:Again", 250000);
+  std::string spread;
+  while (spread.size() <= icsEventByteLimit + icsEventByteLimit / 10)
+    spread += event("h", "20240604T090000Z", folded("SUMMARY:Part", 250000));
   struct Case {
     std::string name, text;
   } cases[] = {
@@ -152,6 +156,9 @@ TEST_F(IcsPartsTest, AnEventOverItsBoundIsLeftOutAlone) {
       {"bare.ics", event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
                        event("h", "20240604T090000Z", huge) +
                        event("b", "20240605T090000Z", "SUMMARY:After\r\n")},
+      // The events of one UID are given to libical together: their lines count together.
+      {"series.ics", wrap(event("a", "20240603T090000Z", "SUMMARY:Before\r\n") + spread +
+                          event("b", "20240605T090000Z", "SUMMARY:After\r\n"))},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(folder);
