@@ -64,6 +64,14 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
   bool calendar = scan.shape.calendarSeen;
   for (size_t p = 0; p < parts.size(); ++p) {
     std::string& text = parts[p].text;
+    // libical is given the events of one UID at once: they share the bound of one event.
+    size_t size = 0;
+    for (const std::string* event : members[p]) size += event->size();
+    if (size > icsEventByteLimit) {
+      for (std::string* event : members[p]) std::string().swap(*event);
+      parts[p].indexes.clear();
+      continue;
+    }
     if (calendar) text = "BEGIN:VCALENDAR\r\n";
     for (const auto& zone : extract.zones) {
       const std::string& tzid = zone.first;
@@ -77,6 +85,9 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
     }
     if (calendar) text += "END:VCALENDAR\r\n";
   }
+  parts.erase(std::remove_if(parts.begin(), parts.end(),
+                             [](const IcsPart& part) { return part.indexes.empty(); }),
+              parts.end());
   std::stable_sort(parts.begin(), parts.end(),
                    [](const IcsPart& a, const IcsPart& b) { return a.earliest < b.earliest; });
   return parts;
@@ -95,7 +106,8 @@ std::vector<IcsSeries> readIcsEvents(const std::string& text, const Calendar& ca
   if (!scan.shape.plain) return readIcsWhole(lines, calendar, fileName, budget, start, end, places);
   IcsExtract extract;
   std::vector<IcsSeries> all;
-  if (!loadIcal() || !extractEvents(lines, eventsToRead(scan, from, to), isSystemZone, extract)) return all;
+  if (!loadIcal() || !extractEvents(lines, eventsToRead(scan, from, to), isSystemZone, extract))
+    return all;
   for (IcsPart& part : partsOf(scan, extract, from, to)) {
     for (IcsSeries& series :
          readIcsPart(part.text, calendar, fileName, part.indexes, budget, start, end, places))
