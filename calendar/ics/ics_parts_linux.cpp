@@ -22,13 +22,51 @@ bool names(const std::string& text, const std::string& tzid) {
 
 }  // namespace
 
+namespace {
+
+// One UID's events (or one event without UID) that the range needs, by the earliest start that
+// its events touching the range can have.
+struct Group {
+  ScanSeconds earliest;
+  std::uint64_t uid;  // 0: the event at `place` alone
+  size_t place;
+};
+
+// The groups of the events that touch [from, to), at most icsGroupLimit of them: those that can
+// start first, so that the ones left out of a hostile file cannot precede what is answered.
+std::vector<Group> groupsToRead(const IcsFileScan& scan, ScanSeconds from, ScanSeconds to) {
+  std::vector<Group> groups;
+  std::unordered_map<std::uint64_t, size_t> byUid;
+  for (size_t i = 0; i < scan.events.size(); ++i) {
+    ScanBounds bounds = eventBounds(scan, i);
+    if (!scan.events[i].complete || !touches(bounds, from, to)) continue;
+    std::uint64_t uid = scan.events[i].uid;
+    auto [found, added] = uid ? byUid.emplace(uid, groups.size()) : std::pair{byUid.end(), true};
+    if (added)
+      groups.push_back({bounds.earliest, uid, i});
+    else
+      groups[found->second].earliest = std::min(groups[found->second].earliest, bounds.earliest);
+  }
+  if (groups.size() > icsGroupLimit) {
+    auto byEarliest = [](const Group& a, const Group& b) {
+      return a.earliest < b.earliest || (a.earliest == b.earliest && a.place < b.place);
+    };
+    std::nth_element(groups.begin(), groups.begin() + icsGroupLimit, groups.end(), byEarliest);
+    groups.resize(icsGroupLimit);
+  }
+  return groups;
+}
+
+}  // namespace
+
 std::vector<bool> eventsToRead(const IcsFileScan& scan, ScanSeconds from, ScanSeconds to) {
   std::vector<bool> keep(scan.events.size(), false);
   std::vector<std::uint64_t> uids;
-  for (size_t i = 0; i < scan.events.size(); ++i) {
-    if (!scan.events[i].complete || !touches(eventBounds(scan, i), from, to)) continue;
-    keep[i] = true;
-    if (scan.events[i].uid) uids.push_back(scan.events[i].uid);
+  for (const Group& group : groupsToRead(scan, from, to)) {
+    if (group.uid)
+      uids.push_back(group.uid);
+    else
+      keep[group.place] = true;
   }
   if (uids.empty()) return keep;
   std::sort(uids.begin(), uids.end());

@@ -23,8 +23,14 @@ struct IcsPart {
   std::vector<size_t> indexes;  // the place in the file of each of its VEVENTs, in order
 };
 
+// The most UIDs (series with their overrides, or events without UID) of one file read for one
+// search: a hostile file of a million tiny events in one week stays bounded in memory. Those that
+// can start first are read; an answer holds at most 400 entries, so no real file comes near.
+inline constexpr size_t icsGroupLimit = 20000;
+
 // Which events of the file that `scan` read (plain shape) to read for [from, to): those whose
-// span touches it, and every event that shares a UID with one of them. Complete events only.
+// span touches it, and every event that shares a UID with one of them (of icsGroupLimit UIDs at
+// most). Complete events only.
 std::vector<bool> eventsToRead(const IcsFileScan& scan, ScanSeconds from, ScanSeconds to);
 
 // The parts of the events in `extract` (taken from it), earliest first (then by place).

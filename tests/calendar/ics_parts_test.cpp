@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -184,6 +185,36 @@ TEST_F(IcsPartsTest, EventsToRead) {
   ScanSeconds june = 1717200000, july = 1719792000;
   EXPECT_EQ(eventsToRead(scan, june, july),
             (std::vector<bool>{true, false, true, true, false, false}));
+}
+
+// A file of more UIDs touching the range than one search reads: the ones that can start first
+// are read, whatever their place in the file, with every event of their UIDs.
+TEST_F(IcsPartsTest, ManyUidsReadFirstStartsFirst) {
+  std::string events;
+  size_t count = icsGroupLimit + 10;
+  for (size_t i = 0; i < count; ++i) {
+    // Later in the file, earlier in time: the last ten start first.
+    long second = static_cast<long>(count - 1 - i);
+    char start[32];
+    std::snprintf(start, sizeof start, "20240603T%02ld%02ld%02ldZ", 9 + second / 3600,
+                  second / 60 % 60, second % 60);
+    events += event(i % 2 ? "u" + std::to_string(i) : "", start, "");
+  }
+  std::string first = "u" + std::to_string(count - 1);
+  events += event(first, "20200101T090000Z", "RECURRENCE-ID:20200101T090000Z\r\n") +
+            event("u1", "20200101T090000Z", "RECURRENCE-ID:20200101T090000Z\r\n");
+  std::string text = wrap(events);
+  IcsFileScan scan;
+  IcsLines lines = linesOfText(text);
+  scanEvents(lines, scan);
+  ASSERT_TRUE(scan.shape.plain);
+  std::vector<bool> keep = eventsToRead(scan, 1717200000, 1719792000);
+  ASSERT_EQ(keep.size(), count + 2);
+  EXPECT_EQ(std::count(keep.begin(), keep.end() - 2, true), static_cast<long>(icsGroupLimit));
+  EXPECT_FALSE(keep[0]);          // starts last
+  EXPECT_TRUE(keep[count - 1]);   // starts first
+  EXPECT_TRUE(keep[count]);       // the far override of a series read goes with it
+  EXPECT_FALSE(keep[count + 1]);  // that of a series left out stays out
 }
 
 // Only files of one calendar's events and zones (or bare events) are read event by event.
