@@ -100,15 +100,21 @@ std::optional<IcsInstance> nextInstance(IcsSeries& series) {
 
 // UNTIL as a wall time of the series: a time in UTC in the series' zone, a floating time as it
 // stands; with a date DTSTART only its date counts, and a date UNTIL of a timed series ends
-// at its midnight.
-WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, icaltimezone* zone) {
+// at its midnight. One in UTC after `after` is none: the walk stops before it anyway, and placing
+// it would cost milliseconds far in the future (the last second of 9999 falls in the year 10000
+// east of Greenwich, which no wall time reads).
+WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, icaltimezone* zone,
+                      Instant after) {
   if (ical().icaltime_is_null_time(until)) return INT64_MAX;
   WallSeconds written = wallSecondsOf(until);
   if (written == wallUnknown) return INT64_MAX;
   if (start.is_date) return std::int64_t{wallDayOf(written)} * wallDaySeconds;
   if (until.is_date || !ical().icaltime_is_utc(until)) return written;
   auto at = instantOf(until);
-  return at ? wallSecondsAt(*at, zone) : written;
+  if (!at) return written;
+  if (*at > after) return INT64_MAX;
+  WallSeconds wall = wallSecondsAt(*at, zone);
+  return wall == wallUnknown ? written : wall;
 }
 
 }  // namespace
@@ -145,7 +151,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
     icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
     auto walk = recurWalkOf(rule, startWall, start.is_date);
     if (!walk) continue;
-    WallSeconds until = untilWall(rule.until, start, series.zone);
+    WallSeconds until = untilWall(rule.until, start, series.zone, to + days(4));
     walk->until = std::min(stop, until);
     WallSeconds skipWall = wallSecondsAt(skipTo, series.zone);
     skipRecurrence(*walk, skipWall);
