@@ -4,7 +4,7 @@
 # sub-daily rules that never reach their listed second), free secondly series that give
 # instance after instance in a zone, thousands of RRULEs in one event, and rules of the Chinese
 # and Hebrew calendars that seldom match, and zoned series in the year 2999, where libical
-# expands the zone again at every conversion. Each file is one calendar of its own, asked for
+# expands the zone again at every conversion (by its rules, and by RDATEs and EXDATEs). Each file is one calendar of its own, asked for
 # the years 2000 to 2400 (one year for the instance-heavy ones and the far one). Per file: the
 # events in the answer, the median wall and processor time of RUNS "events" requests, the
 # largest peak resident memory, and the wall time as a ratio to two floors measured in the same
@@ -60,6 +60,10 @@ series("chinese-yearly-rare", 300, "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=12L;BYMON
        start=lambda i: "DTSTART:%04d0101T090000Z" % (1000 + 3 * i))
 series("zoned-year-3000", 20, "FREQ=HOURLY",
        start=lambda i: "DTSTART;TZID=Europe/Berlin:29990101T000000", extra="TRANSP:TRANSPARENT\r\n")
+write("dates-year-3000", [event("dates-%d" % i, "DTSTART;TZID=Europe/Berlin:29990101T000000", [],
+                               "".join("%s;TZID=Europe/Berlin:2999%02d%02dT%02d0000\r\n"
+                                       % ("RDATE" if k % 2 else "EXDATE", 1 + k % 12, 1 + k % 28,
+                                          k % 24) for k in range(400))) for i in range(5)])
 series("hebrew-daily-never", 300, "RSCALE=HEBREW;FREQ=DAILY;BYMONTH=5L;BYMONTHDAY=31",
        start=lambda i: "DTSTART:%04d0101T090000Z" % (1000 + 3 * i))
 PYTHON
@@ -73,10 +77,10 @@ printf '\n%-26s %8s %7s %9s %9s %9s %9s %9s\n' "median of $runs runs" "file KB" 
 empty=0
 for name in empty daily-never yearly-weekno-never monthly-setpos-rare secondly-never \
   secondly-free-zoned secondly-free-vtimezone many-rrules chinese-monthly-rare \
-  chinese-yearly-rare hebrew-daily-never zoned-year-3000; do
+  chinese-yearly-rare hebrew-daily-never zoned-year-3000 dates-year-3000; do
   case $name in
     secondly-free-*) request "$name" 2024-01-01T00:00:00Z 2025-01-01T00:00:00Z ;;
-    zoned-year-3000) request "$name" 2999-01-01T00:00:00Z 3000-01-01T00:00:00Z ;;
+    zoned-year-3000 | dates-year-3000) request "$name" 2999-01-01T00:00:00Z 3000-01-01T00:00:00Z ;;
     *) request "$name" 2000-01-01T00:00:00Z 2400-01-01T00:00:00Z ;;
   esac
   count=$("$reader" <"$work/$name.json" | grep -o '"calendarId"' | wc -l)

@@ -33,6 +33,7 @@ void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
                 icalcomponent* calendar) {
   icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY, calendar);
   if (wallSecondsOf(end) != wallUnknown) {
+    series.budget->spent += timeWork(end);
     if (series.allDay && end.is_date) {
       series.lengthDays = std::max(0, wallDay(end) - wallDay(start));
     } else if (auto endAt = instantOf(end)) {
@@ -53,9 +54,13 @@ void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
 void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+    // Once the file's work is spent the series gives nothing: the rest need not be read.
+    if (series.budget->spent >= icsFileWorkLimit) break;
     icaldatetimeperiodtype value = ical().icalproperty_get_rdate(p);
     bool period = ical().icaltime_is_null_time(value.time);
     icaltimetype when = zonedTime(p, period ? value.period.start : value.time, calendar);
+    // Its instant, its wall time in the series' zone, and the end of a period.
+    series.budget->spent += (period ? 3 : 2) * timeWork(when);
     auto at = instantOf(when);
     if (!at) continue;
     WallSeconds wall = when.is_date ? wallSecondsOf(when) : wallSecondsAt(*at, series.zone);
@@ -78,12 +83,14 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
 void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+    if (series.budget->spent >= icsFileWorkLimit) break;
     icaltimetype when = exdateTime(p, calendar);
     if (when.is_date != series.allDay) {
       series.excludedDays.push_back(wallDay(when));
-    } else if (auto at = instantOf(when)) {
-      series.excluded.push_back(*at);
+      continue;
     }
+    series.budget->spent += timeWork(when);
+    if (auto at = instantOf(when)) series.excluded.push_back(*at);
   }
   std::sort(series.excluded.begin(), series.excluded.end());
   std::sort(series.excludedDays.begin(), series.excludedDays.end());
@@ -95,6 +102,7 @@ bool readRecurrenceId(IcsSeries& series, icalcomponent* event, icalcomponent* ca
       ical().icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
   icaltimetype id = propertyTime(event, ICAL_RECURRENCEID_PROPERTY, calendar);
   if (ical().icaltime_is_null_time(id)) return false;
+  series.budget->spent += timeWork(id);
   series.recurrenceId = instantOf(id);
   if (!series.recurrenceId) series.recurrenceId = series.dates.front().start;
   WallSeconds wall = wallSecondsOf(id);
@@ -109,7 +117,12 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
                                    icalcomponent* event, icalcomponent* calendar,
                                    const Calendar& owner, std::string_view fileName, size_t index,
                                    Instant from, Instant to) {
+  // Once the file's work is spent its events give nothing: they need not be read. Reading the
+  // times of an event costs as converting them does when its rules are walked (far in the
+  // future, in a zone, some milliseconds each).
+  if (budget->spent >= icsFileWorkLimit) return std::nullopt;
   icaltimetype start = propertyTime(event, ICAL_DTSTART_PROPERTY, calendar);
+  budget->spent += timeWork(start);
   auto startAt = instantOf(start);
   if (!startAt) return std::nullopt;
   IcsSeries series;
@@ -180,7 +193,10 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
   auto window = readEvent(document, master.budget, source.event, source.calendar, owner, fileName,
                           source.index, from - (moved - id) - spread, to - (moved - id));
   if (!window) return std::nullopt;
-  window->shift = wallSecondsAt(moved, master.zone) - wallSecondsAt(id, master.zone);
+  WallSeconds movedWall = wallSecondsAt(moved, master.zone),
+              idWall = wallSecondsAt(id, master.zone);
+  window->budget->spent += conversionCost(master, movedWall) + conversionCost(master, idWall);
+  window->shift = movedWall - idWall;
   window->windowStart = id;
   window->windowEnd = windowEnd;
   window->overridden = master.overridden;

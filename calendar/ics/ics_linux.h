@@ -111,6 +111,13 @@ bool usedUp(const IcsSeries& series);
 // The store event of one occurrence of `series`: its event with the dates of `instance`.
 const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance);
 
+// The work units (ics_rule_linux.h) of a conversion between a wall time and an instant: of
+// `wall` in `zone` (null: local time), of a wall time of `series`, or of reading `time`. Reading
+// an event's times is paid from its file's budget as walking its rules is.
+std::int64_t zoneWork(const icaltimezone* zone, bool date, WallSeconds wall);
+std::int64_t conversionCost(const IcsSeries& series, WallSeconds wall);
+std::int64_t timeWork(const icaltimetype& time);
+
 // Starts the walks of the RRULEs of `event` (whose DTSTART is `start`), positioned near `from`
 // and stopping a little after `to`. Rules that cannot be walked are left out.
 void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,

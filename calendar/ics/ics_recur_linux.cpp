@@ -18,12 +18,6 @@ constexpr std::int64_t conversionWork = 120;
 constexpr std::int64_t farZoneWork = 5'000'000;
 constexpr WallSeconds lastExpandedWall = 19'344'441'600;  // 2583-01-01
 
-std::int64_t conversionCost(const IcsSeries& series, WallSeconds wall) {
-  bool zoned =
-      series.zone && !series.allDay && series.zone != ical().icaltimezone_get_utc_timezone();
-  return zoned && wall >= lastExpandedWall ? farZoneWork : conversionWork;
-}
-
 void fill(IcsSeries& series, IcsRule& rule) {
   while (!rule.pending && !usedUp(series)) {
     if (!rule.waiting.empty() && (rule.walk.done || rule.waiting.front().shows <= rule.walked)) {
@@ -106,24 +100,46 @@ std::optional<IcsInstance> nextInstance(IcsSeries& series) {
 
 // UNTIL as a wall time of the series: a time in UTC in the series' zone, a floating time as it
 // stands; with a date DTSTART only its date counts, and a date UNTIL of a timed series ends
-// at its midnight.
-WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, icaltimezone* zone) {
+// at its midnight. One in UTC after `after` is none: the walk stops before it anyway, and placing
+// it would cost milliseconds far in the future (the last second of 9999 falls in the year 10000
+// east of Greenwich, which no wall time reads).
+WallSeconds untilWall(const icaltimetype& until, const icaltimetype& start, icaltimezone* zone,
+                      Instant after) {
   if (ical().icaltime_is_null_time(until)) return INT64_MAX;
   WallSeconds written = wallSecondsOf(until);
   if (written == wallUnknown) return INT64_MAX;
   if (start.is_date) return std::int64_t{wallDayOf(written)} * wallDaySeconds;
   if (until.is_date || !ical().icaltime_is_utc(until)) return written;
   auto at = instantOf(until);
-  return at ? wallSecondsAt(*at, zone) : written;
+  if (!at) return written;
+  if (*at > after) return INT64_MAX;
+  WallSeconds wall = wallSecondsAt(*at, zone);
+  return wall == wallUnknown ? written : wall;
 }
 
 }  // namespace
+
+std::int64_t zoneWork(const icaltimezone* zone, bool date, WallSeconds wall) {
+  bool zoned = zone && !date && zone != ical().icaltimezone_get_utc_timezone();
+  return zoned && wall >= lastExpandedWall ? farZoneWork : conversionWork;
+}
+
+std::int64_t conversionCost(const IcsSeries& series, WallSeconds wall) {
+  return zoneWork(series.zone, series.allDay, wall);
+}
+
+std::int64_t timeWork(const icaltimetype& time) {
+  if (ical().icaltime_is_utc(time)) return conversionWork;
+  return zoneWork(time.zone, time.is_date, wallSecondsOf(time));
+}
 
 void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,
                 Instant to) {
   WallSeconds startWall = wallSecondsOf(start);
   // Once the file's work is spent its rules give nothing: they need not be started.
-  if (startWall == wallUnknown || series.budget->spent >= icsFileWorkLimit) return;
+  if (startWall == wallUnknown || series.budget->spent >= icsFileWorkLimit ||
+      !ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY))
+    return;
   // Instances after the range are never needed, nor are those that end before it.
   WallSeconds stop = wallSecondsAt(to + days(2), series.zone);
   Instant skipTo = from - series.length - days(series.lengthDays) - days(2);
@@ -135,11 +151,15 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
     icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
     auto walk = recurWalkOf(rule, startWall, start.is_date);
     if (!walk) continue;
-    walk->until = std::min(stop, untilWall(rule.until, start, series.zone));
+    WallSeconds until = untilWall(rule.until, start, series.zone, to + days(4));
+    walk->until = std::min(stop, until);
     WallSeconds skipWall = wallSecondsAt(skipTo, series.zone);
     skipRecurrence(*walk, skipWall);
-    // Its UNTIL and where it starts, as wall times of the series' zone.
-    spent += walkWork(*walk) + 2 * conversionCost(series, skipWall);
+    // Where it starts and its UNTIL in UTC, as wall times of the series' zone: an UNTIL far in
+    // the future costs as much to place as any other time there.
+    bool utcUntil = ical().icaltime_is_utc(rule.until) && !rule.until.is_date && !start.is_date;
+    spent += walkWork(*walk) + conversionCost(series, skipWall) +
+             conversionCost(series, utcUntil && until != INT64_MAX ? until : skipWall);
     series.rules.push_back({std::move(*walk), std::nullopt, {}, 0});
   }
   ical().icalerror_clear_errno();

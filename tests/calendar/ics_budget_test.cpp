@@ -62,4 +62,45 @@ TEST(IcsBudgetTest, UsedUpAtTheSameCountEveryTime) {
   EXPECT_EQ(second.instances, first.instances);
 }
 
+// Times in a zone past the years that libical expands zones to cost milliseconds each to read,
+// wherever the file gives them: each is paid from the file's work, and reading stops once that
+// is spent, so that such a file ends as soon as one whose rules spend it.
+TEST(IcsBudgetTest, FarZonedTimesAreCountedWhereverRead) {
+  useTestZone();
+  const std::string zoned = ";TZID=Europe/Berlin:";
+  auto many = [&](const std::string& name, const std::string& tail) {
+    std::string lines;
+    for (int day = 1; day <= 28; ++day)
+      for (int hour = 0; hour < 8; ++hour)
+        lines += name + zoned + "299901" + (day < 10 ? "0" : "") + std::to_string(day) + "T0" +
+                 std::to_string(hour) + "0000" + tail + "\r\n";
+    return lines;
+  };
+  std::string start = "DTSTART" + zoned + "29990101T090000\r\n";
+  struct Case {
+    const char* what;
+    std::string events;  // of one UID
+  } cases[] = {
+      {"RDATEs", "BEGIN:VEVENT\r\nUID:r\r\n" + start + many("RDATE", "") + "END:VEVENT\r\n"},
+      {"EXDATEs", "BEGIN:VEVENT\r\nUID:x\r\n" + start + "RRULE:FREQ=DAILY;COUNT=2\r\n" +
+                      many("EXDATE", "") + "END:VEVENT\r\n"},
+      {"overrides",
+       [&] {
+         std::string events = "BEGIN:VEVENT\r\nUID:o\r\n" + start + "END:VEVENT\r\n";
+         std::string ids = many("RECURRENCE-ID", "");
+         for (size_t at = 0, end; (end = ids.find("\r\n", at)) != std::string::npos; at = end + 2)
+           events += "BEGIN:VEVENT\r\nUID:o\r\n" + start + ids.substr(at, end - at) +
+                     "\r\nEND:VEVENT\r\n";
+         return events;
+       }()},
+  };
+  Instant from = at("2999-01-01T00:00:00"), to = at("2999-02-01T00:00:00");
+  for (const Case& c : cases) {
+    Reading reading = readAll("BEGIN:VCALENDAR\r\n" + c.events + "END:VCALENDAR\r\n", from, to);
+    EXPECT_GE(reading.spent, icsFileWorkLimit) << c.what;
+    // Stopped within a few times of the bound's last step.
+    EXPECT_LT(reading.spent, icsFileWorkLimit + 20'000'000) << c.what;
+  }
+}
+
 }  // namespace

@@ -169,6 +169,21 @@ TEST_F(IcsSeriesTest, Ends) {
   }
 }
 
+// An UNTIL in UTC far after the range, as some programs write for "no end": the series goes on
+// in every zone, also where its last second is already in the next year there.
+TEST_F(IcsSeriesTest, UntilFarAfterTheRange) {
+  for (const char* until : {"99991231T235959Z", "29991231T235959Z", "20240620T000000Z"}) {
+    for (const char* start :
+         {"DTSTART;TZID=Europe/Berlin:20240103T090000",
+          "DTSTART;TZID=America/New_York:20240103T090000", "DTSTART:20240103T090000"}) {
+      auto found =
+          occurrences(icsFile({start, "UID:u", std::string("RRULE:FREQ=WEEKLY;UNTIL=") + until}),
+                      "2024-06-01T00:00:00", "2024-07-01T00:00:00");
+      EXPECT_EQ(found.size(), until[0] == '2' && until[1] == '0' ? 3u : 4u) << until << start;
+    }
+  }
+}
+
 // An all-day series starts at local midnight on each date, across the change of local summer
 // time; an EXDATE that names DTSTART removes the first instance.
 TEST_F(IcsSeriesTest, AllDaySeriesInLocalTime) {
