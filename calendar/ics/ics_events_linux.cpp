@@ -75,15 +75,23 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
                    [](const IcsInstance& a, const IcsInstance& b) { return a.start < b.start; });
 }
 
-void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
+void exclude(IcsSeries& series, icaltimetype when) {
+  if (when.is_date != series.allDay) {
+    series.excludedDays.push_back(wallDay(when));
+  } else if (auto at = instantOf(when)) {
+    series.excluded.push_back(*at);
+  }
+}
+
+// The EXDATEs that libical read and those read before it (`written`, may be null).
+void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
+                    icalcomponent* calendar) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-       p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-    icaltimetype when = exdateTime(p, calendar);
-    if (when.is_date != series.allDay) {
-      series.excludedDays.push_back(wallDay(when));
-    } else if (auto at = instantOf(when)) {
-      series.excluded.push_back(*at);
-    }
+       p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
+    exclude(series, exdateTime(p, calendar));
+  if (written) {
+    for (const IcsWrittenTime& time : written->exdates)
+      exclude(series, writtenTime(*written, time, calendar));
   }
   std::sort(series.excluded.begin(), series.excluded.end());
   std::sort(series.excludedDays.begin(), series.excludedDays.end());
@@ -106,9 +114,10 @@ bool readRecurrenceId(IcsSeries& series, icalcomponent* event, icalcomponent* ca
 
 std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
                                    const std::shared_ptr<IcsFileBudget>& budget,
-                                   icalcomponent* event, icalcomponent* calendar,
-                                   const Calendar& owner, std::string_view fileName, size_t index,
-                                   Instant from, Instant to) {
+                                   icalcomponent* event, const IcsWrittenDates* written,
+                                   icalcomponent* calendar, const Calendar& owner,
+                                   std::string_view fileName, size_t index, Instant from,
+                                   Instant to) {
   icaltimetype start = propertyTime(event, ICAL_DTSTART_PROPERTY, calendar);
   auto startAt = instantOf(start);
   if (!startAt) return std::nullopt;
@@ -134,7 +143,7 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   series.dates.push_back({*startAt, *startAt, wallSecondsOf(start), false});
   if (readRecurrenceId(series, event, calendar)) return series;
   readDates(series, event, calendar);
-  readExclusions(series, event, calendar);
+  readExclusions(series, event, written, calendar);
   startRules(series, event, start, from, to);
   return series;
 }
@@ -157,6 +166,7 @@ struct EventSource {
   icalcomponent* event;
   icalcomponent* calendar;
   size_t index;
+  const IcsWrittenDates* written;  // its EXDATEs read before libical; may be null
 };
 
 // An all-day series names its instances by date; an override that names one by a time at
@@ -177,8 +187,9 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
                                       Instant from, Instant to) {
   Instant id = *change.recurrenceId, moved = change.dates.front().start;
   auto spread = change.length + std::chrono::days(change.lengthDays);
-  auto window = readEvent(document, master.budget, source.event, source.calendar, owner, fileName,
-                          source.index, from - (moved - id) - spread, to - (moved - id));
+  auto window =
+      readEvent(document, master.budget, source.event, source.written, source.calendar, owner,
+                fileName, source.index, from - (moved - id) - spread, to - (moved - id));
   if (!window) return std::nullopt;
   window->shift = wallSecondsAt(moved, master.zone) - wallSecondsAt(id, master.zone);
   window->windowStart = id;
@@ -200,6 +211,7 @@ constexpr std::uint64_t windowPlaces = std::uint64_t{1} << 62;
 // `indexes[k]`-th (all of them in order when null).
 std::vector<IcsSeries> readDocument(const std::string& text, const Calendar& calendar,
                                     std::string_view fileName, const std::vector<size_t>* indexes,
+                                    const std::vector<IcsWrittenDates>* written,
                                     const std::shared_ptr<IcsFileBudget>& budget, Instant start,
                                     Instant end, std::vector<std::uint64_t>& places) {
   std::vector<IcsSeries> all;
@@ -211,22 +223,25 @@ std::vector<IcsSeries> readDocument(const std::string& text, const Calendar& cal
   if (!document->root) return all;
   std::vector<EventSource> events;
   auto placeOf = [&](size_t k) { return indexes && k < indexes->size() ? (*indexes)[k] : k; };
+  auto writtenOf = [&](size_t k) {
+    return written && k < written->size() ? &(*written)[k] : nullptr;
+  };
   if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT)
-    events.push_back({document->root.get(), nullptr, placeOf(0)});
+    events.push_back({document->root.get(), nullptr, placeOf(0), writtenOf(0)});
   std::vector<icalcomponent*> calendars = calendarsOf(document->root.get());
   for (icalcomponent* cal : calendars) dropHostileZones(cal);
   shareFileZones(calendars, ordinaryZone);
   for (icalcomponent* cal : calendars) {
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
          e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
-      events.push_back({e, cal, placeOf(events.size())});
+      events.push_back({e, cal, placeOf(events.size()), writtenOf(events.size())});
   }
   std::map<std::string, size_t> seriesByUid;
   std::vector<size_t> sourceOf;
   for (size_t k = 0; k < events.size(); ++k) {
     const EventSource& source = events[k];
-    auto series = readEvent(document, budget, source.event, source.calendar, calendar, fileName,
-                            source.index, start, end);
+    auto series = readEvent(document, budget, source.event, source.written, source.calendar,
+                            calendar, fileName, source.index, start, end);
     if (!series) continue;
     if (!series->recurrenceId && !series->event.calendarItemIdentifier.empty())
       seriesByUid.emplace(series->event.calendarItemIdentifier, all.size());
@@ -282,15 +297,16 @@ std::vector<IcsSeries> readIcsWhole(IcsLines& lines, const Calendar& calendar,
                                     const std::shared_ptr<IcsFileBudget>& budget, Instant start,
                                     Instant end, std::vector<std::uint64_t>& places) {
   if (!loadIcal()) return {};
-  return readDocument(essentialText(lines, isSystemZone), calendar, fileName, nullptr, budget,
-                      start, end, places);
+  return readDocument(essentialText(lines, isSystemZone), calendar, fileName, nullptr, nullptr,
+                      budget, start, end, places);
 }
 
 std::vector<IcsSeries> readIcsPart(const std::string& text, const Calendar& calendar,
                                    std::string_view fileName, const std::vector<size_t>& indexes,
+                                   const std::vector<IcsWrittenDates>& written,
                                    const std::shared_ptr<IcsFileBudget>& budget, Instant start,
                                    Instant end, std::vector<std::uint64_t>& places) {
-  return readDocument(text, calendar, fileName, &indexes, budget, start, end, places);
+  return readDocument(text, calendar, fileName, &indexes, &written, budget, start, end, places);
 }
 
 void freeComponent(icalcomponent* component) {
