@@ -24,13 +24,13 @@ bool readValue(std::string_view text, bool date, IcsWrittenTime& time) {
   time.month = static_cast<std::uint8_t>(number(text, 4, 2));
   time.day = static_cast<std::uint8_t>(number(text, 6, 2));
   time.date = date;
-  if (date) return true;
+  if (date) return time.year || time.month || time.day;  // libical drops a null time
   if (text[8] != 'T' || !digits(text, 9, 6) || (text.size() == 16 && text[15] != 'Z')) return false;
   time.hour = static_cast<std::uint8_t>(number(text, 9, 2));
   time.minute = static_cast<std::uint8_t>(number(text, 11, 2));
   time.second = static_cast<std::uint8_t>(number(text, 13, 2));
   time.utc = text.size() == 16;
-  return true;
+  return time.year || time.month || time.day || time.hour || time.minute || time.second;
 }
 
 // A TZID that libical keeps as written: no quotes, separators or white space at its ends.
@@ -68,8 +68,7 @@ bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
   }
   // Every value is read before any is kept: a line with one odd value is libical's whole.
   std::string_view values = line.substr(colon + 1);
-  size_t count = 0;
-  for (size_t at = 0;; ++count) {
+  for (size_t at = 0;;) {
     size_t comma = values.find(',', at);
     IcsWrittenTime time;
     if (!readValue(values.substr(at, comma == std::string_view::npos ? comma : comma - at), date,
@@ -82,7 +81,6 @@ bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
   if (known == into.tzids.end() && into.tzids.size() >= 1000) return false;
   if (known == into.tzids.end()) known = into.tzids.insert(known, std::string(tzid));
   auto index = static_cast<std::uint16_t>(known - into.tzids.begin());
-  into.exdates.reserve(into.exdates.size() + count + 1);
   for (size_t at = 0;;) {
     size_t comma = values.find(',', at);
     IcsWrittenTime time;
