@@ -83,15 +83,63 @@ void exclude(IcsSeries& series, icaltimetype when) {
   }
 }
 
+// Where the instants of the EXDATEs read before libical are needed. A timed series of DTSTART
+// and rules, read for [from, to), passes over its instances before the range at the same cost
+// whether they are excluded or not, and walks its rules no farther than two days after it: only
+// an EXDATE that could name DTSTART or an instance from the range's start (less the length) to
+// that walk's end changes anything. An EXDATE's wall time lies at most its zone's reach from its
+// instant, so one farther away needs no conversion.
+struct ExclusionRange {
+  bool all = true;  // every EXDATE is needed
+  WallSeconds from = 0, to = 0, start = 0;
+};
+
+ExclusionRange exclusionRange(const IcsSeries& series, bool wholeWalk, Instant from, Instant to) {
+  ExclusionRange range;
+  auto reach = zoneReach(series.zone);
+  range.all =
+      wholeWalk || series.allDay || series.lengthDays != 0 || series.dates.size() != 1 || !reach;
+  if (range.all) return range;
+  auto seconds = [](Instant at) {
+    return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
+  };
+  range.from = seconds(from - series.length) - 2 * wallDaySeconds;
+  range.to = seconds(to) + 4 * wallDaySeconds + 2 * *reach;
+  range.start = seconds(series.dates.front().start);
+  return range;
+}
+
+bool outside(const ExclusionRange& range, WallSeconds wall, std::int64_t reach) {
+  bool nearStart =
+      wall + reach + wallDaySeconds >= range.start && wall - reach - wallDaySeconds <= range.start;
+  return !nearStart && (wall + reach < range.from || wall - reach > range.to);
+}
+
 // The EXDATEs that libical read and those read before it (`written`, may be null).
 void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
-                    icalcomponent* calendar) {
+                    icalcomponent* calendar, const ExclusionRange& range) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
     exclude(series, exdateTime(p, calendar));
-  if (written) {
-    for (const IcsWrittenTime& time : written->exdates)
-      exclude(series, writtenTime(*written, time, calendar));
+  if (!written) return;
+  std::vector<std::optional<std::int64_t>> reaches(written->tzids.size());
+  std::vector<bool> reached(written->tzids.size(), false);
+  for (const IcsWrittenTime& time : written->exdates) {
+    icaltimetype when = writtenTime(*written, time, calendar);
+    if (!range.all && !when.is_date) {
+      std::optional<std::int64_t> reach;
+      if (time.utc) {
+        reach = 0;
+      } else if (!reached[time.tzid]) {
+        reached[time.tzid] = true;
+        reach = reaches[time.tzid] = zoneReach(const_cast<icaltimezone*>(when.zone));
+      } else {
+        reach = reaches[time.tzid];
+      }
+      WallSeconds wall = wallSecondsOf(when);
+      if (reach && wall != wallUnknown && outside(range, wall, *reach)) continue;
+    }
+    exclude(series, when);
   }
   std::sort(series.excluded.begin(), series.excluded.end());
   std::sort(series.excludedDays.begin(), series.excludedDays.end());
@@ -117,7 +165,7 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
                                    icalcomponent* event, const IcsWrittenDates* written,
                                    icalcomponent* calendar, const Calendar& owner,
                                    std::string_view fileName, size_t index, Instant from,
-                                   Instant to) {
+                                   Instant to, bool wholeWalk = false) {
   icaltimetype start = propertyTime(event, ICAL_DTSTART_PROPERTY, calendar);
   auto startAt = instantOf(start);
   if (!startAt) return std::nullopt;
@@ -143,7 +191,7 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   series.dates.push_back({*startAt, *startAt, wallSecondsOf(start), false});
   if (readRecurrenceId(series, event, calendar)) return series;
   readDates(series, event, calendar);
-  readExclusions(series, event, written, calendar);
+  readExclusions(series, event, written, calendar, exclusionRange(series, wholeWalk, from, to));
   startRules(series, event, start, from, to);
   return series;
 }
@@ -189,7 +237,7 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
   auto spread = change.length + std::chrono::days(change.lengthDays);
   auto window =
       readEvent(document, master.budget, source.event, source.written, source.calendar, owner,
-                fileName, source.index, from - (moved - id) - spread, to - (moved - id));
+                fileName, source.index, from - (moved - id) - spread, to - (moved - id), true);
   if (!window) return std::nullopt;
   window->shift = wallSecondsAt(moved, master.zone) - wallSecondsAt(id, master.zone);
   window->windowStart = id;
