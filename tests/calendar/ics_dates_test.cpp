@@ -2,11 +2,15 @@
 // every other form is left to libical.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ical_linux.h"
 #include "ics_dates_linux.h"
+#include "ics_linux.h"
+#include "ics_parts_linux.h"
 #include "ics_properties_linux.h"
 #include "ics_test_support.h"
 
@@ -81,6 +85,65 @@ TEST(IcsDatesTest, FormsTakenAreReadAsLibicalReadsThem) {
       EXPECT_TRUE(sameTime(writtenTime(written, written.exdates[i], calendar), expected[i]))
           << c.line << " #" << i;
     ical().icalcomponent_free(calendar);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const Calendar calendar{"cal", "Cal", ""};
+
+std::vector<std::string> rows(std::vector<IcsSeries> all, Instant from, Instant to) {
+  std::vector<std::string> found;
+  for (IcsSeries& series : all) {
+    while (auto next = nextOccurrence(series, from, to))
+      found.push_back(row(occurrenceEvent(series, *next)));
+  }
+  return found;
+}
+
+// Read event by event, a series converts only the EXDATEs near the range; read whole, libical
+// reads every one. Both give the same occurrences, at the range's edges too, in zones far from
+// UTC and in a zone of the file whose offset is days long.
+TEST(IcsDatesTest, ExclusionsNearTheRangeAsInAWholeReading) {
+  useTestZone();
+  const char* const farZone =
+      "BEGIN:VTIMEZONE\r\nTZID:Far Time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+9959\r\nTZOFFSETTO:+9959\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const char* const starts[] = {"DTSTART;TZID=Europe/Berlin:20240101T233000",
+                                "DTSTART;TZID=Pacific/Kiritimati:20240101T013000",
+                                "DTSTART;TZID=Far Time:20240101T120000", "DTSTART:20240101T233000Z",
+                                "DTSTART:20240101T020000"};
+  const char* const tzids[] = {"TZID=Europe/Berlin", "TZID=Pacific/Kiritimati", "TZID=Far Time",
+                               "TZID=Office Time", "TZID=Nowhere/Special"};
+  const char* const ranges[][2] = {{"2024-03-10T00:00:00", "2024-03-11T00:00:00"},
+                                   {"2024-03-30T22:00:00", "2024-04-02T03:00:00"},
+                                   {"2024-10-26T00:00:00", "2024-10-29T00:00:00"},
+                                   {"2023-12-30T00:00:00", "2024-01-03T00:00:00"},
+                                   {"2024-06-01T00:00:00", "2024-07-01T00:00:00"}};
+  for (const char* start : starts) {
+    for (const char* tzid : tzids) {
+      std::string text = std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + farZone + zone +
+                         "BEGIN:VEVENT\r\nUID:x\r\n" + start +
+                         "\r\nDURATION:PT3H\r\nRRULE:FREQ=DAILY;COUNT=400\r\n";
+      for (int day = 0; day < 400; day += 2) {
+        auto date = std::chrono::year_month_day(std::chrono::sys_days(
+            std::chrono::sys_days(std::chrono::year(2024) / 1 / 1) + std::chrono::days(day)));
+        char value[40];
+        std::snprintf(value, sizeof value, "%04d%02u%02uT%02d3000", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                      day % 24);
+        text += std::string("EXDATE;") + tzid + ":" + value + "\r\n";
+      }
+      text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+      for (const auto& range : ranges) {
+        Instant from = at(range[0]), to = at(range[1]);
+        auto whole = rows(readIcsSeries(text, calendar, "f.ics", from, to), from, to);
+        auto byEvent = rows(readIcsEvents(text, calendar, "f.ics", from, to), from, to);
+        EXPECT_EQ(byEvent, whole) << start << " " << tzid << " " << range[0];
+      }
+    }
   }
 }
 
