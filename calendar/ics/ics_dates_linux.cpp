@@ -78,7 +78,8 @@ bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
     at = comma + 1;
   }
   auto known = std::find(into.tzids.begin(), into.tzids.end(), tzid);
-  if (known == into.tzids.end() && into.tzids.size() >= 1000) return false;
+  // Real events name a zone or two; the lines of further ones are left to libical.
+  if (known == into.tzids.end() && into.tzids.size() >= 16) return false;
   if (known == into.tzids.end()) known = into.tzids.insert(known, std::string(tzid));
   auto index = static_cast<std::uint16_t>(known - into.tzids.begin());
   for (size_t at = 0;;) {

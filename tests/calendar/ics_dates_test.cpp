@@ -88,6 +88,19 @@ TEST(IcsDatesTest, FormsTakenAreReadAsLibicalReadsThem) {
   }
 }
 
+// A line's TZID is compared with those of the event's earlier lines: past 16 of them, libical
+// reads the lines of new ones, and a hostile event of many zones costs no more per line.
+TEST(IcsDatesTest, SixteenZonesAnEvent) {
+  IcsWrittenDates written;
+  for (int named = 0; named < 16; ++named)
+    EXPECT_TRUE(
+        readWrittenExdate("EXDATE;TZID=Z" + std::to_string(named) + ":20240111T100000", written));
+  EXPECT_FALSE(readWrittenExdate("EXDATE;TZID=Z16:20240111T100000", written));
+  EXPECT_TRUE(readWrittenExdate("EXDATE;TZID=Z3:20240112T100000", written));
+  EXPECT_FALSE(readWrittenExdate("EXDATE:20240112T100000Z", written));  // no TZID: one more
+  EXPECT_EQ(written.exdates.size(), 17u);
+}
+
 }  // namespace
 
 namespace {
