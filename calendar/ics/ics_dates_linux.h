@@ -2,6 +2,7 @@
 // would otherwise cost a parsed property, parameter and value for every date.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct IcsWrittenTime {
 struct IcsWrittenDates {
   std::vector<std::string> tzids;  // the TZID parameters named, "" for none
   std::vector<IcsWrittenTime> exdates;
+  size_t lineBytes = 0;  // the lines read here, as they count against an event's bound
 };
 
 // Reads `line` (a content line, folds joined) into `into` when it is an EXDATE of a form whose

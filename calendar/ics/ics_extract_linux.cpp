@@ -21,6 +21,17 @@ void keepLine(std::string& into, std::string& line) {
   into.append(line).append("\r\n");
 }
 
+// A zone's TZID as libical reads it, a text without its backslash escapes (`A\,B` is `A,B`),
+// which is how events name it.
+std::string unescaped(std::string_view value) {
+  std::string text;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) ++i;
+    text += value[i];
+  }
+  return text;
+}
+
 // Where the lines of the event or zone being read go.
 struct Reading {
   bool inEvent = false;
@@ -52,7 +63,7 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
   if (begin && zone) r.inZone = true, r.zone.clear(), r.zoneId.clear();
   if (!r.inZone) return;
   auto value = icsValueOf(line);
-  if (equalsNoCase(icsNameOf(line), "TZID") && value) r.zoneId = *value;
+  if (equalsNoCase(icsNameOf(line), "TZID") && value) r.zoneId = unescaped(*value);
   keepLine(r.zone, line);
   if (!end || !zone) return;
   r.inZone = false;
@@ -74,7 +85,9 @@ void readInside(Reading& r, std::string& line, bool named, bool begin, bool end,
   if (!keeping || !r.event) return;
   // Counted as the line it is, whoever reads it.
   size_t bytes = line.size() + 2;
-  if (line.size() >= icsLineTextLimit || !readWrittenExdate(line, *r.written))
+  if (line.size() < icsLineTextLimit && readWrittenExdate(line, *r.written))
+    r.written->lineBytes += bytes;
+  else
     keepLine(*r.event, line);
   r.eventBytes += bytes;
   out.kept += bytes;

@@ -73,6 +73,16 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
   bool calendar = scan.shape.calendarSeen;
   for (size_t p = 0; p < parts.size(); ++p) {
     std::string& text = parts[p].text;
+    // libical is given the events of one UID at once: they share the bound of one event.
+    size_t size = 0;
+    for (size_t m = 0; m < members[p].size(); ++m)
+      size += members[p][m]->size() + parts[p].written[m].lineBytes;
+    if (size > icsEventByteLimit) {
+      for (std::string* event : members[p]) std::string().swap(*event);
+      parts[p].indexes.clear();
+      parts[p].written.clear();
+      continue;
+    }
     if (calendar) text = "BEGIN:VCALENDAR\r\n";
     for (const auto& zone : extract.zones) {
       const std::string& tzid = zone.first;
@@ -87,6 +97,9 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
     }
     if (calendar) text += "END:VCALENDAR\r\n";
   }
+  parts.erase(std::remove_if(parts.begin(), parts.end(),
+                             [](const IcsPart& part) { return part.indexes.empty(); }),
+              parts.end());
   std::stable_sort(parts.begin(), parts.end(),
                    [](const IcsPart& a, const IcsPart& b) { return a.earliest < b.earliest; });
   return parts;

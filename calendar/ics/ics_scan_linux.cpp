@@ -240,17 +240,21 @@ void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
 }
 
 // The first UID of an event names it; one that cannot be read with certainty leaves the
-// file to be read whole.
-void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, bool unreadable) {
+// file to be read whole. libical drops a UID whose value is blank, so the next one names the
+// event then. A line without parameters holds its value after the first colon, whatever
+// follows (urn:uuid: UIDs).
+void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, bool tooLong) {
   if (event.uidSeen) return;
-  event.uidSeen = true;
   auto value = icsValueOf(line);
-  if (unreadable || !value) {
+  bool unparameterized = line[icsNameEnd(line)] == ':';
+  if (tooLong || !value || (!unparameterized && !plainHead(line))) {
+    event.uidSeen = true;
     scan.shape.plain = false;
     return;
   }
-  bool empty = value->find_first_not_of(" \t") == std::string_view::npos;
-  event.uid = empty ? 0 : icsUidKey(*value);
+  if (value->find_first_not_of(" \t") == std::string_view::npos) return;
+  event.uidSeen = true;
+  event.uid = icsUidKey(*value);
 }
 
 }  // namespace
@@ -304,7 +308,7 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
       finishEvent(scan, event, true);
       inEvent = false;
     } else if (nesting == 0 && name == ScanName::uid) {
-      readUid(scan, event, line, unreadable);
+      readUid(scan, event, line, tooLong);
     } else if (nesting == 0) {
       if (unreadable) event.unknown = true;
       readProperty(event, line, name);

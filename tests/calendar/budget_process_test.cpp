@@ -24,6 +24,23 @@ std::string event(const std::string& uid, const std::string& rule, const std::st
          "\r\nDTSTART:20000105T120000Z\r\nRRULE:" + rule + "\r\n" + extra + "END:VEVENT\r\n";
 }
 
+// The reader with the shim preloaded. A sanitizer build's runtime must come first among the
+// libraries, which a preloaded shim breaks: that check is turned off for this run alone.
+testsupport::ProcessResult runSlowed(const std::string& request, const std::string& data) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string saved = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
+         1);
+  setenv("LD_PRELOAD", SLOW_CLOCK_SHIM, 1);
+  testsupport::ProcessResult slowed = runReader(request, data);
+  unsetenv("LD_PRELOAD");
+  if (asan)
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  return slowed;
+}
+
 size_t countTitled(const json& answer, const std::string& title) {
   size_t count = 0;
   for (const json& e : answer["events"]) count += e["title"] == title;
@@ -46,9 +63,7 @@ TEST_F(BudgetProcessTest, SameAnswerOnASlowMachine) {
                   {"calendarIds", {"busy"}}};
   testsupport::ProcessResult quick = runReader(request.dump(), path("data"));
   expectCleanAnswer(quick);
-  setenv("LD_PRELOAD", SLOW_CLOCK_SHIM, 1);
-  testsupport::ProcessResult slowed = runReader(request.dump(), path("data"));
-  unsetenv("LD_PRELOAD");
+  testsupport::ProcessResult slowed = runSlowed(request.dump(), path("data"));
   expectCleanAnswer(slowed);
   json answer = json::parse(quick.out, nullptr, false);
   // The bound was reached: the monthly series ends long before the range and the answer's limit.

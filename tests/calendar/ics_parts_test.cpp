@@ -86,6 +86,18 @@ TEST_F(IcsPartsTest, SameAsTheWholeReading) {
                        event("s", "20240620T100000Z", "RECURRENCE-ID:20240610T090000Z\r\n")));
   texts.push_back(wrap(event("a", "20240603T090000Z", "")) +
                   wrap(event("a", "20240604T090000Z", "RECURRENCE-ID:20240603T090000Z\r\n")));
+  // libical drops a UID without value, so a later UID line names the event; a zone's TZID is
+  // read without its escapes.
+  for (const char* blank : {"", " ", "\t"})
+    texts.push_back(
+        wrap(event(blank, "20240603T090000Z", "UID:s\r\nRRULE:FREQ=DAILY;COUNT=20\r\n") +
+             event("s", "20240605T150000Z", "RECURRENCE-ID:20240605T090000Z\r\n")));
+  texts.push_back(
+      wrap("BEGIN:VTIMEZONE\r\nTZID:A\\,B\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0500\r\n"
+           "TZOFFSETTO:+0500\r\nDTSTART:19700101T000000\r\nEND:STANDARD\r\n"
+           "END:VTIMEZONE\r\n"
+           "BEGIN:VEVENT\r\nUID:z\r\nDTSTART;TZID=\"A,B\":20240610T090000\r\n"
+           "END:VEVENT\r\n"));
   for (const std::string& text : texts) {
     for (const Range& range : ranges) {
       Instant from = at(range.from), to = at(range.to);
@@ -124,22 +136,41 @@ TEST_F(IcsPartsTest, FilesOfAnySizeGiveTheirEvents) {
                                       "2024-06-24T09:00:00Z | 0 0"}));
 }
 
-// An event with more lines than libical is given of one event is left out alone: the other
-// events of its file still come, those before it and those after it.
+// An event with more lines than libical is given of one event is left out alone, and so are
+// the events of a UID that come to more together: the other events of their file still come,
+// those before them and those after them.
 TEST_F(IcsPartsTest, AnEventOverItsBoundIsLeftOutAlone) {
   // Its lines without their folds are a little shorter than in the file.
   std::string huge = "SUMMARY:Huge\r\n";
   while (huge.size() <= icsEventByteLimit + icsEventByteLimit / 10)
     huge += folded("SUMMARY:Again", 250000);
+  std::string spread;
+  while (spread.size() <= icsEventByteLimit + icsEventByteLimit / 10)
+    spread += event("h", "20240604T090000Z", folded("SUMMARY:Part", 250000));
+  // EXDATEs that the store reads itself count as the lines they are.
+  std::string exdates;
+  while (exdates.size() <= icsEventByteLimit * 6 / 10) {
+    std::string line = "EXDATE:20200101T090000Z";
+    while (line.size() < 250000) line += ",20200101T090000Z";
+    exdates += line + "\r\n";
+  }
   struct Case {
     std::string name, text;
   } cases[] = {
+      {"exdates.ics",
+       wrap(event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
+            event("h", "20240604T090000Z", "RRULE:FREQ=DAILY;COUNT=3\r\n" + exdates) +
+            event("h", "20240606T090000Z", "RECURRENCE-ID:20240605T090000Z\r\n" + exdates) +
+            event("b", "20240605T090000Z", "SUMMARY:After\r\n"))},
       {"calendar.ics", wrap(event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
                             event("h", "20240604T090000Z", huge) +
                             event("b", "20240605T090000Z", "SUMMARY:After\r\n"))},
       {"bare.ics", event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
                        event("h", "20240604T090000Z", huge) +
                        event("b", "20240605T090000Z", "SUMMARY:After\r\n")},
+      // The events of one UID are given to libical together: their lines count together.
+      {"series.ics", wrap(event("a", "20240603T090000Z", "SUMMARY:Before\r\n") + spread +
+                          event("b", "20240605T090000Z", "SUMMARY:After\r\n"))},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(folder);
@@ -187,6 +218,9 @@ TEST_F(IcsPartsTest, PlainShapes) {
       {"END:VCALENDAR\r\n" + wrap(one), false},
       {wrap("BEGIN:VEVENT\r\nUID;X=\"a:b\":c\r\nEND:VEVENT\r\n"), true},
       {wrap("BEGIN:VEVENT\r\nUID;X=a\\:b:c\r\nEND:VEVENT\r\n"), false},
+      // Without parameters the value is all after the first colon, whatever it holds.
+      {wrap(event("urn:uuid:9b1f2c3e-1:2", "20240603T090000Z", "")), true},
+      {wrap(event("a\\,b\\;c", "20240603T090000Z", "")), true},
   };
   for (const Case& c : cases) {
     IcsFileScan scan;
