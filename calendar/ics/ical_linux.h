@@ -36,6 +36,8 @@
   X(icalproperty_get_summary) \
   X(icalproperty_get_transp) \
   X(icalproperty_get_tzid) \
+  X(icalproperty_get_tzoffsetfrom) \
+  X(icalproperty_get_tzoffsetto) \
   X(icalproperty_get_value) \
   X(icalproperty_get_x) \
   X(icalproperty_get_x_name) \

@@ -80,17 +80,75 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
                    [](const IcsInstance& a, const IcsInstance& b) { return a.start < b.start; });
 }
 
-void readExclusions(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
+void exclude(IcsSeries& series, icaltimetype when) {
+  if (when.is_date != series.allDay) {
+    series.excludedDays.push_back(wallDay(when));
+    return;
+  }
+  series.budget->spent += timeWork(when);
+  if (auto at = instantOf(when)) series.excluded.push_back(*at);
+}
+
+// Where the instants of the EXDATEs read before libical are needed. A timed series of DTSTART
+// and rules, read for [from, to), passes over its instances before the range at the same cost
+// whether they are excluded or not, and walks its rules no farther than two days after it: only
+// an EXDATE that could name DTSTART or an instance from the range's start (less the length) to
+// that walk's end changes anything. An EXDATE's wall time lies at most its zone's reach from its
+// instant, so one farther away needs no conversion.
+struct ExclusionRange {
+  bool all = true;  // every EXDATE is needed
+  WallSeconds from = 0, to = 0, start = 0;
+};
+
+ExclusionRange exclusionRange(const IcsSeries& series, bool wholeWalk, Instant from, Instant to) {
+  ExclusionRange range;
+  auto reach = zoneReach(series.zone);
+  range.all =
+      wholeWalk || series.allDay || series.lengthDays != 0 || series.dates.size() != 1 || !reach;
+  if (range.all) return range;
+  auto seconds = [](Instant at) {
+    return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
+  };
+  range.from = seconds(from - series.length) - 2 * wallDaySeconds;
+  range.to = seconds(to) + 4 * wallDaySeconds + 2 * *reach;
+  range.start = seconds(series.dates.front().start);
+  return range;
+}
+
+bool outside(const ExclusionRange& range, WallSeconds wall, std::int64_t reach) {
+  bool nearStart =
+      wall + reach + wallDaySeconds >= range.start && wall - reach - wallDaySeconds <= range.start;
+  return !nearStart && (wall + reach < range.from || wall - reach > range.to);
+}
+
+// The EXDATEs that libical read and those read before it (`written`, may be null).
+void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
+                    icalcomponent* calendar, const ExclusionRange& range) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
     if (series.budget->spent >= icsFileWorkLimit) break;
-    icaltimetype when = exdateTime(p, calendar);
-    if (when.is_date != series.allDay) {
-      series.excludedDays.push_back(wallDay(when));
-      continue;
+    exclude(series, exdateTime(p, calendar));
+  }
+  if (!written) return;
+  std::vector<std::optional<std::int64_t>> reaches(written->tzids.size());
+  std::vector<bool> reached(written->tzids.size(), false);
+  for (const IcsWrittenTime& time : written->exdates) {
+    if (series.budget->spent >= icsFileWorkLimit) break;
+    icaltimetype when = writtenTime(*written, time, calendar);
+    if (!range.all && !when.is_date) {
+      std::optional<std::int64_t> reach;
+      if (time.utc) {
+        reach = 0;
+      } else if (!reached[time.tzid]) {
+        reached[time.tzid] = true;
+        reach = reaches[time.tzid] = zoneReach(const_cast<icaltimezone*>(when.zone));
+      } else {
+        reach = reaches[time.tzid];
+      }
+      WallSeconds wall = wallSecondsOf(when);
+      if (reach && wall != wallUnknown && outside(range, wall, *reach)) continue;
     }
-    series.budget->spent += timeWork(when);
-    if (auto at = instantOf(when)) series.excluded.push_back(*at);
+    exclude(series, when);
   }
   std::sort(series.excluded.begin(), series.excluded.end());
   std::sort(series.excludedDays.begin(), series.excludedDays.end());
@@ -114,9 +172,10 @@ bool readRecurrenceId(IcsSeries& series, icalcomponent* event, icalcomponent* ca
 
 std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
                                    const std::shared_ptr<IcsFileBudget>& budget,
-                                   icalcomponent* event, icalcomponent* calendar,
-                                   const Calendar& owner, std::string_view fileName, size_t index,
-                                   Instant from, Instant to) {
+                                   icalcomponent* event, const IcsWrittenDates* written,
+                                   icalcomponent* calendar, const Calendar& owner,
+                                   std::string_view fileName, size_t index, Instant from,
+                                   Instant to, bool wholeWalk = false) {
   // Once the file's work is spent its events give nothing: they need not be read. Reading the
   // times of an event costs as converting them does when its rules are walked (far in the
   // future, in a zone, some milliseconds each).
@@ -147,7 +206,7 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   series.dates.push_back({*startAt, *startAt, wallSecondsOf(start), false});
   if (readRecurrenceId(series, event, calendar)) return series;
   readDates(series, event, calendar);
-  readExclusions(series, event, calendar);
+  readExclusions(series, event, written, calendar, exclusionRange(series, wholeWalk, from, to));
   startRules(series, event, start, from, to);
   return series;
 }
@@ -170,6 +229,7 @@ struct EventSource {
   icalcomponent* event;
   icalcomponent* calendar;
   size_t index;
+  const IcsWrittenDates* written;  // its EXDATEs read before libical; may be null
 };
 
 // An all-day series names its instances by date; an override that names one by a time at
@@ -190,8 +250,9 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
                                       Instant from, Instant to) {
   Instant id = *change.recurrenceId, moved = change.dates.front().start;
   auto spread = change.length + std::chrono::days(change.lengthDays);
-  auto window = readEvent(document, master.budget, source.event, source.calendar, owner, fileName,
-                          source.index, from - (moved - id) - spread, to - (moved - id));
+  auto window =
+      readEvent(document, master.budget, source.event, source.written, source.calendar, owner,
+                fileName, source.index, from - (moved - id) - spread, to - (moved - id), true);
   if (!window) return std::nullopt;
   WallSeconds movedWall = wallSecondsAt(moved, master.zone),
               idWall = wallSecondsAt(id, master.zone);
@@ -216,6 +277,7 @@ constexpr std::uint64_t windowPlaces = std::uint64_t{1} << 62;
 // `indexes[k]`-th (all of them in order when null).
 std::vector<IcsSeries> readDocument(const std::string& text, const Calendar& calendar,
                                     std::string_view fileName, const std::vector<size_t>* indexes,
+                                    const std::vector<IcsWrittenDates>* written,
                                     const std::shared_ptr<IcsFileBudget>& budget, Instant start,
                                     Instant end, std::vector<std::uint64_t>& places) {
   std::vector<IcsSeries> all;
@@ -227,22 +289,25 @@ std::vector<IcsSeries> readDocument(const std::string& text, const Calendar& cal
   if (!document->root) return all;
   std::vector<EventSource> events;
   auto placeOf = [&](size_t k) { return indexes && k < indexes->size() ? (*indexes)[k] : k; };
+  auto writtenOf = [&](size_t k) {
+    return written && k < written->size() ? &(*written)[k] : nullptr;
+  };
   if (ical().icalcomponent_isa(document->root.get()) == ICAL_VEVENT_COMPONENT)
-    events.push_back({document->root.get(), nullptr, placeOf(0)});
+    events.push_back({document->root.get(), nullptr, placeOf(0), writtenOf(0)});
   std::vector<icalcomponent*> calendars = calendarsOf(document->root.get());
   for (icalcomponent* cal : calendars) dropHostileZones(cal);
   shareFileZones(calendars, ordinaryZone);
   for (icalcomponent* cal : calendars) {
     for (icalcomponent* e = ical().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
          e = ical().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
-      events.push_back({e, cal, placeOf(events.size())});
+      events.push_back({e, cal, placeOf(events.size()), writtenOf(events.size())});
   }
   std::map<std::string, size_t> seriesByUid;
   std::vector<size_t> sourceOf;
   for (size_t k = 0; k < events.size(); ++k) {
     const EventSource& source = events[k];
-    auto series = readEvent(document, budget, source.event, source.calendar, calendar, fileName,
-                            source.index, start, end);
+    auto series = readEvent(document, budget, source.event, source.written, source.calendar,
+                            calendar, fileName, source.index, start, end);
     if (!series) continue;
     if (!series->recurrenceId && !series->event.calendarItemIdentifier.empty())
       seriesByUid.emplace(series->event.calendarItemIdentifier, all.size());
@@ -298,15 +363,16 @@ std::vector<IcsSeries> readIcsWhole(IcsLines& lines, const Calendar& calendar,
                                     const std::shared_ptr<IcsFileBudget>& budget, Instant start,
                                     Instant end, std::vector<std::uint64_t>& places) {
   if (!loadIcal()) return {};
-  return readDocument(essentialText(lines, isSystemZone), calendar, fileName, nullptr, budget,
-                      start, end, places);
+  return readDocument(essentialText(lines, isSystemZone), calendar, fileName, nullptr, nullptr,
+                      budget, start, end, places);
 }
 
 std::vector<IcsSeries> readIcsPart(const std::string& text, const Calendar& calendar,
                                    std::string_view fileName, const std::vector<size_t>& indexes,
+                                   const std::vector<IcsWrittenDates>& written,
                                    const std::shared_ptr<IcsFileBudget>& budget, Instant start,
                                    Instant end, std::vector<std::uint64_t>& places) {
-  return readDocument(text, calendar, fileName, &indexes, budget, start, end, places);
+  return readDocument(text, calendar, fileName, &indexes, &written, budget, start, end, places);
 }
 
 void freeComponent(icalcomponent* component) {

@@ -35,9 +35,11 @@ std::string unescaped(std::string_view value) {
 // Where the lines of the event or zone being read go.
 struct Reading {
   bool inEvent = false;
-  int nesting = 0;               // components open inside the event
-  size_t place = 0;              // VEVENTs begun so far
-  std::string* event = nullptr;  // the kept event's lines; null: not kept, or left out
+  int nesting = 0;                     // components open inside the event
+  size_t place = 0;                    // VEVENTs begun so far
+  std::string* event = nullptr;        // the kept event's lines; null: not kept, or left out
+  IcsWrittenDates* written = nullptr;  // its EXDATEs read here
+  size_t eventBytes = 0;               // its lines, those read here included
   bool inZone = false;
   std::string zone, zoneId;
 };
@@ -49,10 +51,12 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
     r.nesting = 0;
     bool kept = r.place < keep.size() && keep[r.place];
     r.event = kept ? &out.events.emplace_back(r.place, std::string()).second : nullptr;
+    r.written = kept ? &out.written.emplace_back() : nullptr;
     ++r.place;
     if (!r.event) return;
     keepLine(*r.event, line);
-    out.kept += r.event->size();
+    r.eventBytes = r.event->size();
+    out.kept += r.eventBytes;
     return;
   }
   bool zone = icsComponentIs(line, "VTIMEZONE");
@@ -79,12 +83,18 @@ void readInside(Reading& r, std::string& line, bool named, bool begin, bool end,
     keeping = r.nesting == 0 && (!named || essentialName(icsNameOf(line)));
   }
   if (!keeping || !r.event) return;
-  size_t before = r.event->size();
-  keepLine(*r.event, line);
-  out.kept += r.event->size() - before;
-  if (r.event->size() > icsEventByteLimit || out.kept > icsExtractByteLimit) {
-    out.kept -= r.event->size();
+  // Counted as the line it is, whoever reads it.
+  size_t bytes = line.size() + 2;
+  if (line.size() < icsLineTextLimit && readWrittenExdate(line, *r.written))
+    r.written->lineBytes += bytes;
+  else
+    keepLine(*r.event, line);
+  r.eventBytes += bytes;
+  out.kept += bytes;
+  if (r.eventBytes > icsEventByteLimit || out.kept > icsExtractByteLimit) {
+    out.kept -= r.eventBytes;
     std::string().swap(*r.event);
+    *r.written = IcsWrittenDates();
     r.event = nullptr;
   }
 }
@@ -119,6 +129,6 @@ bool extractEvents(IcsLines& lines, const std::vector<bool>& keep,
       readInside(r, line, named, begin, end, out);
   }
   // An event cut short is left out, as the scan left it.
-  if (r.inEvent && r.event) out.events.pop_back();
+  if (r.inEvent && r.event) out.events.pop_back(), out.written.pop_back();
   return !lines.failed;
 }

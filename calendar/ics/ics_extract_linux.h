@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "ics_dates_linux.h"
+
 struct IcsLines;
 
 // The most that libical is given of one event: hundreds of thousands of EXDATEs fit. An event
@@ -21,6 +23,8 @@ struct IcsExtract {
   // The events asked for, by their place among the file's VEVENTs, with their lines (the same
   // lines as essentialText keeps, CRLF ends); empty for one left out (over icsEventByteLimit).
   std::vector<std::pair<size_t, std::string>> events;
+  // For each of `events`, its EXDATEs read here, which its lines leave out (ics_dates_linux.h).
+  std::vector<IcsWrittenDates> written;
   // The file's VTIMEZONEs with their TZIDs, less those that `zoneKnown` says are known elsewhere.
   std::vector<std::pair<std::string, std::string>> zones;
   size_t kept = 0;  // bytes of event lines kept so far

@@ -20,6 +20,13 @@ bool names(const std::string& text, const std::string& tzid) {
   return !tzid.empty() && text.find(tzid) != std::string::npos;
 }
 
+// The same for an event's lines and the EXDATEs read from them.
+bool names(const std::string& text, const IcsWrittenDates& written, const std::string& tzid) {
+  return names(text, tzid) ||
+         std::any_of(written.tzids.begin(), written.tzids.end(),
+                     [&](const std::string& named) { return names(named, tzid); });
+}
+
 }  // namespace
 
 namespace {
@@ -83,13 +90,14 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
   std::vector<IcsPart> parts;
   std::vector<std::vector<std::string*>> members;
   std::unordered_map<std::uint64_t, size_t> byUid;
-  for (auto& [place, text] : extract.events) {
+  for (size_t e = 0; e < extract.events.size(); ++e) {
+    auto& [place, text] = extract.events[e];
     if (text.empty() || place >= scan.events.size()) continue;  // left out: over its bound
     std::uint64_t uid = scan.events[place].uid;
     auto found = uid ? byUid.find(uid) : byUid.end();
     size_t part = found != byUid.end() ? found->second : parts.size();
     if (part == parts.size()) {
-      parts.push_back({scanUnbounded, {}, {}});
+      parts.push_back({scanUnbounded, {}, {}, {}});
       members.emplace_back();
       if (uid) byUid.emplace(uid, part);
     }
@@ -97,6 +105,7 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
     if (touches(bounds, from, to))
       parts[part].earliest = std::min(parts[part].earliest, bounds.earliest);
     parts[part].indexes.push_back(place);
+    parts[part].written.push_back(std::move(extract.written[e]));
     members[part].push_back(&text);
   }
   bool calendar = scan.shape.calendarSeen;
@@ -104,18 +113,21 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
     std::string& text = parts[p].text;
     // libical is given the events of one UID at once: they share the bound of one event.
     size_t size = 0;
-    for (const std::string* event : members[p]) size += event->size();
+    for (size_t m = 0; m < members[p].size(); ++m)
+      size += members[p][m]->size() + parts[p].written[m].lineBytes;
     if (size > icsEventByteLimit) {
       for (std::string* event : members[p]) std::string().swap(*event);
       parts[p].indexes.clear();
+      parts[p].written.clear();
       continue;
     }
     if (calendar) text = "BEGIN:VCALENDAR\r\n";
     for (const auto& zone : extract.zones) {
       const std::string& tzid = zone.first;
-      if (std::any_of(members[p].begin(), members[p].end(),
-                      [&](const std::string* event) { return names(*event, tzid); }))
-        text += zone.second;
+      bool named = false;
+      for (size_t m = 0; m < members[p].size() && !named; ++m)
+        named = names(*members[p][m], parts[p].written[m], tzid);
+      if (named) text += zone.second;
     }
     for (std::string* event : members[p]) {
       text += *event;
@@ -147,8 +159,8 @@ std::vector<IcsSeries> readIcsEvents(const std::string& text, const Calendar& ca
   if (!loadIcal() || !extractEvents(lines, eventsToRead(scan, from, to), isSystemZone, extract))
     return all;
   for (IcsPart& part : partsOf(scan, extract, from, to)) {
-    for (IcsSeries& series :
-         readIcsPart(part.text, calendar, fileName, part.indexes, budget, start, end, places))
+    for (IcsSeries& series : readIcsPart(part.text, calendar, fileName, part.indexes, part.written,
+                                         budget, start, end, places))
       all.push_back(std::move(series));
   }
   return all;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ics_dates_linux.h"
 #include "ics_linux.h"
 #include "ics_scan_linux.h"
 
@@ -18,9 +19,10 @@ struct IcsExtract;
 
 // The events of one UID (or one event without UID), ready for libical.
 struct IcsPart {
-  ScanSeconds earliest = 0;     // at or before every occurrence of its events in the range
-  std::string text;             // a calendar of its events and the zones they name
-  std::vector<size_t> indexes;  // the place in the file of each of its VEVENTs, in order
+  ScanSeconds earliest = 0;              // at or before every occurrence of its events in the range
+  std::string text;                      // a calendar of its events and the zones they name
+  std::vector<size_t> indexes;           // the place in the file of each of its VEVENTs, in order
+  std::vector<IcsWrittenDates> written;  // the EXDATEs that each of them leaves out of `text`
 };
 
 // The most UIDs (series with their overrides, or events without UID) of one file read for one
@@ -38,10 +40,11 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
                              ScanSeconds to);
 
 // The series of one part, as readIcsSeries gives them, the events counted by their places in
-// the file. `places` gets each series' place in the order of the file: its event's place, and
-// for a window of a series after every event.
+// the file and given the EXDATEs in `written` (by the same order). `places` gets each series' place
+// in the order of the file: its event's place, and for a window of a series after every event.
 std::vector<IcsSeries> readIcsPart(const std::string& text, const Calendar& calendar,
                                    std::string_view fileName, const std::vector<size_t>& indexes,
+                                   const std::vector<IcsWrittenDates>& written,
                                    const std::shared_ptr<IcsFileBudget>& budget, Instant start,
                                    Instant end, std::vector<std::uint64_t>& places);
 

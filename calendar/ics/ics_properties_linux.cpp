@@ -25,6 +25,24 @@ icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar) {
   return zonedTime(property, ical().icalvalue_get_datetime(value), calendar);
 }
 
+icaltimetype writtenTime(const IcsWrittenDates& dates, const IcsWrittenTime& written,
+                         icalcomponent* calendar) {
+  // As libical's reading of the value: the fields as written, UTC for a final 'Z'.
+  icaltimetype time = ical().icaltime_null_time();
+  time.year = written.year;
+  time.month = written.month;
+  time.day = written.day;
+  time.hour = written.hour;
+  time.minute = written.minute;
+  time.second = written.second;
+  time.is_date = written.date;
+  if (written.utc) time.zone = ical().icaltimezone_get_utc_timezone();
+  if (ical().icaltime_is_null_time(time) || time.is_date || written.utc) return time;
+  const std::string& tzid = dates.tzids[written.tzid];
+  time.zone = tzid.empty() ? nullptr : zoneForTzid(tzid.c_str(), calendar);
+  return time;
+}
+
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar) {
   icalproperty* property = ical().icalcomponent_get_first_property(event, kind);
   if (!property || !ical().icalproperty_get_value(property)) return ical().icaltime_null_time();

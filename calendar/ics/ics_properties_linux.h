@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ical_linux.h"
+#include "ics_dates_linux.h"
 #include "store.h"
 
 // A time property's value with the zone that its TZID names attached (see zoneForTzid).
@@ -15,6 +16,10 @@ icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent*
 // An EXDATE's value, zoned: what icalproperty_get_exdate gives, without the search of libical's
 // zones by name that it makes for each date with a TZID (which zonedTime then replaces).
 icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar);
+
+// An EXDATE value read by the store itself (ics_dates_linux.h), as exdateTime gives it.
+icaltimetype writtenTime(const IcsWrittenDates& dates, const IcsWrittenTime& written,
+                         icalcomponent* calendar);
 
 // The value of the first property of `kind` of `event`, zoned; the null time when it is absent.
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar);

@@ -3,6 +3,7 @@
 #include "ical_linux.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -195,6 +196,30 @@ icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
     if (icaltimezone* own = ical().icalcomponent_get_timezone(calendar, tzid)) return own;
   }
   return systemZone(tzid, true);
+}
+
+std::optional<std::int64_t> zoneReach(icaltimezone* zone) {
+  if (!zone) return wallDaySeconds * 2;
+  if (zone == ical().icaltimezone_get_utc_timezone()) return 0;
+  icalcomponent* component = ical().icaltimezone_get_component(zone);
+  std::optional<std::int64_t> reach;
+  if (component) reach = 0;
+  for (icalcomponent* part =
+           component ? ical().icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT)
+                     : nullptr;
+       part && reach;
+       part = ical().icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+    icalproperty* from = ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
+    icalproperty* to = ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY);
+    if (!from || !to) {
+      reach.reset();
+      break;
+    }
+    std::int64_t most = std::max(std::abs(std::int64_t{ical().icalproperty_get_tzoffsetfrom(from)}),
+                                 std::abs(std::int64_t{ical().icalproperty_get_tzoffsetto(to)}));
+    reach = std::max(*reach, most);
+  }
+  return reach;
 }
 
 bool isSystemZone(const std::string& tzid) {

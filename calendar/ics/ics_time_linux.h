@@ -22,6 +22,11 @@ icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar);
 void shareFileZones(const std::vector<icalcomponent*>& calendars,
                     bool (*ordinary)(icalcomponent* zone));
 
+// The farthest that a wall time of `zone` (null: local time) lies from its instant, in seconds:
+// the largest offset that the zone's STANDARD and DAYLIGHT parts name, two days for local time.
+// None when that is not known.
+std::optional<std::int64_t> zoneReach(icaltimezone* zone);
+
 // Whether the system zone database knows a zone by this name (not a Windows name).
 bool isSystemZone(const std::string& tzid);
 

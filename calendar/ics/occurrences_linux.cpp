@@ -35,6 +35,7 @@ struct Candidate {
   bool whole = false;
   std::string text;             // a part's text; a whole file's when it was small, else empty
   std::vector<size_t> indexes;  // a part's places in its file
+  std::vector<IcsWrittenDates> written;   // the EXDATEs that its text leaves out, by event
   std::shared_ptr<IcsFileBudget> budget;  // its file's
 };
 
@@ -119,7 +120,8 @@ void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::s
   if (!ok) return;
   for (IcsPart& part : partsOf(scan, extract, from, to))
     candidates.push_back({file.folder, file.file, file.name, part.earliest, false,
-                          std::move(part.text), std::move(part.indexes), file.budget});
+                          std::move(part.text), std::move(part.indexes), std::move(part.written),
+                          file.budget});
 }
 
 std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
@@ -130,7 +132,7 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolde
     if (folders.fds[f] < 0) continue;
     std::vector<FileName> names = eventFileNames(folders.fds[f]);
     for (size_t n = 0; n < names.size(); ++n) {
-      Candidate file{f, n, std::move(names[n].name), 0, true, {}, {}, nullptr};
+      Candidate file{f, n, std::move(names[n].name), 0, true, {}, {}, {}, nullptr};
       bool wanted = false;
       bool read =
           readIcsFile(folders.fds[f], file.name.c_str(), names[n].regular, [&](IcsLines& lines) {
@@ -160,8 +162,8 @@ std::vector<IcsSeries> readCandidate(Candidate& file, const CalendarFolder& fold
                                      std::vector<std::uint64_t>& places) {
   std::vector<IcsSeries> read;
   if (!file.whole) {
-    read = readIcsPart(file.text, *folder.calendar, file.name, file.indexes, file.budget, start,
-                       end, places);
+    read = readIcsPart(file.text, *folder.calendar, file.name, file.indexes, file.written,
+                       file.budget, start, end, places);
   } else if (!file.text.empty()) {
     IcsLines lines = linesOfText(file.text);
     read = readIcsWhole(lines, *folder.calendar, file.name, file.budget, start, end, places);
@@ -199,6 +201,7 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
         queue.push({first->start, file.folder, file.file, places[i], series.size() - 1, *first});
       }
       std::vector<size_t>().swap(file.indexes);
+      std::vector<IcsWrittenDates>().swap(file.written);
     }
     if (queue.empty()) return;
     Pending next = queue.top();

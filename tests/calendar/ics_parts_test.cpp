@@ -148,9 +148,21 @@ TEST_F(IcsPartsTest, AnEventOverItsBoundIsLeftOutAlone) {
   std::string spread;
   while (spread.size() <= icsEventByteLimit + icsEventByteLimit / 10)
     spread += event("h", "20240604T090000Z", folded("SUMMARY:Part", 250000));
+  // EXDATEs that the store reads itself count as the lines they are.
+  std::string exdates;
+  while (exdates.size() <= icsEventByteLimit * 6 / 10) {
+    std::string line = "EXDATE:20200101T090000Z";
+    while (line.size() < 250000) line += ",20200101T090000Z";
+    exdates += line + "\r\n";
+  }
   struct Case {
     std::string name, text;
   } cases[] = {
+      {"exdates.ics",
+       wrap(event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
+            event("h", "20240604T090000Z", "RRULE:FREQ=DAILY;COUNT=3\r\n" + exdates) +
+            event("h", "20240606T090000Z", "RECURRENCE-ID:20240605T090000Z\r\n" + exdates) +
+            event("b", "20240605T090000Z", "SUMMARY:After\r\n"))},
       {"calendar.ics", wrap(event("a", "20240603T090000Z", "SUMMARY:Before\r\n") +
                             event("h", "20240604T090000Z", huge) +
                             event("b", "20240605T090000Z", "SUMMARY:After\r\n"))},

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ics_linux.h"
+#include "ics_parts_linux.h"
 #include "ics_test_support.h"
 
 using namespace icstest;
@@ -19,10 +20,13 @@ std::string icsFile(const std::vector<std::string>& eventLines) {
   return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-// All occurrences of all events of one file in [from, to), in each event's own order.
-std::vector<std::string> occurrences(const std::string& text, const char* from, const char* to) {
+// All occurrences of all events of one file in [from, to), in each event's own order; with
+// `byEvent`, read event by event as the store reads a file of one calendar.
+std::vector<std::string> occurrences(const std::string& text, const char* from, const char* to,
+                                     bool byEvent = false) {
   std::vector<std::string> lines;
-  for (IcsSeries& series : readIcsSeries(text, calendar, "test.ics", at(from), at(to))) {
+  for (IcsSeries& series : byEvent ? readIcsEvents(text, calendar, "test.ics", at(from), at(to))
+                                   : readIcsSeries(text, calendar, "test.ics", at(from), at(to))) {
     while (auto next = nextOccurrence(series, at(from), at(to)))
       lines.push_back(row(occurrenceEvent(series, *next)));
   }
@@ -123,6 +127,9 @@ TEST_F(IcsSeriesTest, ExclusionsInEveryZoneForm) {
       {"EXDATE;TZID=Europe/Berlin;VALUE=DATE:20240117", {17}},
       {"EXDATE;TZID=\"Europe/Berlin\":20240118T100000,20240119T100000", {18, 19}},
       {"EXDATE;TZID=Asia/Tokyo:20240110T180000", {10}},
+      {"EXDATE;TZID=Office Time:20240111T120000,20240112T090000Z,20240113T120000", {11, 12, 13}},
+      {"EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20240114T100000", {14}},
+      {"EXDATE;VALUE=DATE:20240115,20240116", {15, 16}},
   };
   const std::string zone =
       "BEGIN:VTIMEZONE\r\nTZID:Office Time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
@@ -136,10 +143,14 @@ TEST_F(IcsSeriesTest, ExclusionsInEveryZoneForm) {
       if (std::count(c.excludedDays.begin(), c.excludedDays.end(), day)) continue;
       expected.push_back("(none) | 2024-01-" + std::to_string(day) + "T09:00:00Z");
     }
-    std::vector<std::string> found;
-    for (const std::string& line : occurrences(text, "2024-01-01T00:00:00", "2024-02-01T00:00:00"))
-      found.push_back(line.substr(0, line.find(" | ", 9)));
-    EXPECT_EQ(found, expected) << c.exdate;
+    // Read whole, EXDATEs are libical's; read event by event, the store reads plain ones itself.
+    for (bool byEvent : {false, true}) {
+      std::vector<std::string> found;
+      for (const std::string& line :
+           occurrences(text, "2024-01-01T00:00:00", "2024-02-01T00:00:00", byEvent))
+        found.push_back(line.substr(0, line.find(" | ", 9)));
+      EXPECT_EQ(found, expected) << c.exdate << (byEvent ? " by event" : "");
+    }
   }
 }
 

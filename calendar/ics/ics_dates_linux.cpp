@@ -1,0 +1,95 @@
+#include "ics_dates_linux.h"
+
+#include <algorithm>
+
+namespace {
+
+bool digits(std::string_view text, size_t from, size_t count) {
+  if (from + count > text.size()) return false;
+  return std::all_of(text.begin() + from, text.begin() + from + count,
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number(std::string_view text, size_t from, size_t count) {
+  int value = 0;
+  for (size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+// One value of the list: YYYYMMDD for a date, YYYYMMDDTHHMMSS with an optional Z else.
+bool readValue(std::string_view text, bool date, IcsWrittenTime& time) {
+  if (date ? text.size() != 8 : text.size() != 15 && text.size() != 16) return false;
+  if (!digits(text, 0, 8)) return false;
+  time.year = static_cast<std::uint16_t>(number(text, 0, 4));
+  time.month = static_cast<std::uint8_t>(number(text, 4, 2));
+  time.day = static_cast<std::uint8_t>(number(text, 6, 2));
+  time.date = date;
+  if (date) return time.year || time.month || time.day;  // libical drops a null time
+  if (text[8] != 'T' || !digits(text, 9, 6) || (text.size() == 16 && text[15] != 'Z')) return false;
+  time.hour = static_cast<std::uint8_t>(number(text, 9, 2));
+  time.minute = static_cast<std::uint8_t>(number(text, 11, 2));
+  time.second = static_cast<std::uint8_t>(number(text, 13, 2));
+  time.utc = text.size() == 16;
+  return time.year || time.month || time.day || time.hour || time.minute || time.second;
+}
+
+// A TZID that libical keeps as written: no quotes, separators or white space at its ends.
+bool plainTzid(std::string_view tzid) {
+  if (tzid.empty() || tzid.size() > 256 || tzid.front() == ' ' || tzid.back() == ' ') return false;
+  return std::all_of(tzid.begin(), tzid.end(), [](char c) {
+    return c >= ' ' && c <= '~' && c != '"' && c != ',' && c != ';' && c != ':';
+  });
+}
+
+}  // namespace
+
+bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
+  constexpr std::string_view name = "EXDATE";
+  if (line.substr(0, name.size()) != name) return false;
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon < name.size()) return false;
+  std::string_view params = line.substr(name.size(), colon - name.size());
+  std::string_view tzid;
+  bool date = false, tzidSeen = false, valueSeen = false;
+  while (!params.empty()) {
+    if (params.front() != ';') return false;
+    size_t next = params.find(';', 1);
+    std::string_view param = params.substr(1, next == std::string_view::npos ? next : next - 1);
+    params = next == std::string_view::npos ? std::string_view() : params.substr(next);
+    if (param.substr(0, 5) == "TZID=" && !tzidSeen && plainTzid(param.substr(5))) {
+      tzid = param.substr(5);
+      tzidSeen = true;
+    } else if ((param == "VALUE=DATE" || param == "VALUE=DATE-TIME") && !valueSeen) {
+      date = param == "VALUE=DATE";
+      valueSeen = true;
+    } else {
+      return false;
+    }
+  }
+  // Every value is read before any is kept: a line with one odd value is libical's whole.
+  std::string_view values = line.substr(colon + 1);
+  for (size_t at = 0;;) {
+    size_t comma = values.find(',', at);
+    IcsWrittenTime time;
+    if (!readValue(values.substr(at, comma == std::string_view::npos ? comma : comma - at), date,
+                   time))
+      return false;
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  auto known = std::find(into.tzids.begin(), into.tzids.end(), tzid);
+  // Real events name a zone or two; the lines of further ones are left to libical.
+  if (known == into.tzids.end() && into.tzids.size() >= 16) return false;
+  if (known == into.tzids.end()) known = into.tzids.insert(known, std::string(tzid));
+  auto index = static_cast<std::uint16_t>(known - into.tzids.begin());
+  for (size_t at = 0;;) {
+    size_t comma = values.find(',', at);
+    IcsWrittenTime time;
+    readValue(values.substr(at, comma == std::string_view::npos ? comma : comma - at), date, time);
+    time.tzid = index;
+    into.exdates.push_back(time);
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  return true;
+}
