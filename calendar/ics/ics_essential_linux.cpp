@@ -4,17 +4,13 @@
 #include "ics_lines_linux.h"
 #include "ics_scan_linux.h"
 
-namespace {
-
-bool essentialName(std::string_view name) {
+bool icsEssentialName(std::string_view name) {
   for (const char* kept :
        {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
         "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
     if (equalsNoCase(name, kept)) return true;
   return false;
 }
-
-}  // namespace
 
 // Content lines are handed on with their folds joined, so that libical reads exactly the lines
 // that the scan and this filter read.
@@ -61,7 +57,7 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
     } else if (end) {
       inEvent = false;
     } else {
-      keeping = nesting == 0 && (!named || essentialName(name));
+      keeping = nesting == 0 && (!named || icsEssentialName(name));
     }
     if (keeping) {
       // libical reads a C string: a zero byte would end the text there, losing every later event.

@@ -7,14 +7,6 @@
 
 namespace {
 
-bool essentialName(std::string_view name) {
-  for (const char* kept :
-       {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
-        "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
-    if (equalsNoCase(name, kept)) return true;
-  return false;
-}
-
 // Appends a kept line as libical reads it: a zero byte would end its text there.
 void keepLine(std::string& into, std::string& line) {
   std::replace(line.begin(), line.end(), '\0', ' ');
@@ -80,7 +72,7 @@ void readInside(Reading& r, std::string& line, bool named, bool begin, bool end,
     r.inEvent = false;
     keeping = true;
   } else {
-    keeping = r.nesting == 0 && (!named || essentialName(icsNameOf(line)));
+    keeping = r.nesting == 0 && (!named || icsEssentialName(icsNameOf(line)));
   }
   if (!keeping || !r.event) return;
   // Counted as the line it is, whoever reads it.

@@ -85,4 +85,6 @@ ScanBounds scanBounds(IcsLines& lines);
 // text whose kept lines come to more than icsEssentialByteLimit, or whose lines could not be read
 // to their end. A text cut short is closed after its last complete event, zone or calendar.
 std::string essentialText(std::string_view text, bool (*zoneKnown)(const std::string& tzid));
+// Whether an event's line of this name is one of those that the store reads (above).
+bool icsEssentialName(std::string_view name);
 std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& tzid));
