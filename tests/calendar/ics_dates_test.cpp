@@ -165,4 +165,27 @@ TEST(IcsDatesTest, ExclusionsNearTheRangeAsInAWholeReading) {
   }
 }
 
+// EXDATEs written out of order exclude their instances, whoever reads them: libical's and the
+// store's are searched together.
+TEST(IcsDatesTest, ExclusionsOutOfOrder) {
+  useTestZone();
+  const char* const lines[] = {
+      "EXDATE:20240105T100000Z,20240103T100000Z",
+      "exdate:20240105T100000Z,20240103T100000Z",
+      "EXDATE:20240105T100000Z\r\nexdate:20240103T100000Z",
+      "exdate:20240105T100000Z\r\nEXDATE:20240103T100000Z",
+      "EXDATE;TZID=Europe/Berlin:20240105T110000\r\nEXDATE;X-A=b:20240103T100000Z",
+  };
+  Instant from = at("2024-01-01T00:00:00"), to = at("2024-01-10T00:00:00");
+  for (const char* line : lines) {
+    std::string text = std::string(
+                           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\n"
+                           "DTSTART:20240101T100000Z\r\nRRULE:FREQ=DAILY;COUNT=5\r\n") +
+                       line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto whole = rows(readIcsSeries(text, calendar, "f.ics", from, to), from, to);
+    EXPECT_EQ(whole.size(), 3u) << line;
+    EXPECT_EQ(rows(readIcsEvents(text, calendar, "f.ics", from, to), from, to), whole) << line;
+  }
+}
+
 }  // namespace
