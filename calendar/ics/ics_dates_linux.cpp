@@ -33,11 +33,12 @@ bool readValue(std::string_view text, bool date, IcsWrittenTime& time) {
   return time.year || time.month || time.day || time.hour || time.minute || time.second;
 }
 
-// A TZID that libical keeps as written: no quotes, separators or white space at its ends.
+// A TZID that libical keeps as written: no quotes, separators or white space at its ends, and no
+// '^', which libical reads as an escape ("^^" is '^', "^'" a quote, "^n" a line break).
 bool plainTzid(std::string_view tzid) {
   if (tzid.empty() || tzid.size() > 256 || tzid.front() == ' ' || tzid.back() == ' ') return false;
   return std::all_of(tzid.begin(), tzid.end(), [](char c) {
-    return c >= ' ' && c <= '~' && c != '"' && c != ',' && c != ';' && c != ':';
+    return c >= ' ' && c <= '~' && c != '"' && c != ',' && c != ';' && c != ':' && c != '^';
   });
 }
 

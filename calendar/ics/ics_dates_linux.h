@@ -25,8 +25,8 @@ struct IcsWrittenDates {
 };
 
 // Reads `line` (a content line, folds joined) into `into` when it is an EXDATE of a form whose
-// reading is certain: the name in capitals, at most one TZID (unquoted, printable ASCII) and
-// one VALUE=DATE or VALUE=DATE-TIME parameter, and a comma list of dates (VALUE=DATE) or of
+// reading is certain: the name in capitals, at most one TZID (unquoted, printable ASCII but '^')
+// and one VALUE=DATE or VALUE=DATE-TIME parameter, and a comma list of dates (VALUE=DATE) or of
 // date-times (else), each in its basic form, and no more than 16 TZIDs in one event. False,
 // adding nothing, for any other line: libical reads those.
 bool readWrittenExdate(std::string_view line, IcsWrittenDates& into);

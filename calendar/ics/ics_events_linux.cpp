@@ -121,20 +121,14 @@ bool outside(const ExclusionRange& range, WallSeconds wall, std::int64_t reach) 
   return !nearStart && (wall + reach < range.from || wall - reach > range.to);
 }
 
-// The EXDATEs that libical read and those read before it (`written`, may be null).
-void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
-                    icalcomponent* calendar, const ExclusionRange& range) {
-  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-       p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+// The EXDATEs read before libical that the range needs.
+void readWrittenExclusions(IcsSeries& series, const IcsWrittenDates& written,
+                           icalcomponent* calendar, const ExclusionRange& range) {
+  std::vector<std::optional<std::int64_t>> reaches(written.tzids.size());
+  std::vector<bool> reached(written.tzids.size(), false);
+  for (const IcsWrittenTime& time : written.exdates) {
     if (series.budget->spent >= icsFileWorkLimit) break;
-    exclude(series, exdateTime(p, calendar));
-  }
-  if (!written) return;
-  std::vector<std::optional<std::int64_t>> reaches(written->tzids.size());
-  std::vector<bool> reached(written->tzids.size(), false);
-  for (const IcsWrittenTime& time : written->exdates) {
-    if (series.budget->spent >= icsFileWorkLimit) break;
-    icaltimetype when = writtenTime(*written, time, calendar);
+    icaltimetype when = writtenTime(written, time, calendar);
     if (!range.all && !when.is_date) {
       std::optional<std::int64_t> reach;
       if (time.utc) {
@@ -150,6 +144,18 @@ void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDat
     }
     exclude(series, when);
   }
+}
+
+// The EXDATEs that libical read and those read before it (`written`, may be null), in order
+// for the walk's binary search.
+void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
+                    icalcomponent* calendar, const ExclusionRange& range) {
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+    if (series.budget->spent >= icsFileWorkLimit) break;
+    exclude(series, exdateTime(p, calendar));
+  }
+  if (written) readWrittenExclusions(series, *written, calendar, range);
   std::sort(series.excluded.begin(), series.excluded.end());
   std::sort(series.excludedDays.begin(), series.excludedDays.end());
 }

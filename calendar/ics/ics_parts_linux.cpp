@@ -14,10 +14,30 @@ bool touches(const ScanBounds& bounds, ScanSeconds from, ScanSeconds to) {
   return bounds.latest >= from && bounds.earliest < to;
 }
 
+// `tzid` as a parameter may write it: libical reads "^^" as '^', "^'" as a quote and "^n" as a
+// line break there.
+std::string caretEscaped(const std::string& tzid) {
+  std::string escaped;
+  for (char c : tzid) {
+    if (c == '^')
+      escaped += "^^";
+    else if (c == '"')
+      escaped += "^'";
+    else if (c == '\n')
+      escaped += "^n";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
 // Whether `text`, an event's lines, names the zone `tzid` anywhere: a zone named in a value is
 // only given along, which is harmless.
 bool names(const std::string& text, const std::string& tzid) {
-  return !tzid.empty() && text.find(tzid) != std::string::npos;
+  if (tzid.empty()) return false;
+  if (text.find(tzid) != std::string::npos) return true;
+  return tzid.find_first_of("^\"\n") != std::string::npos &&
+         text.find(caretEscaped(tzid)) != std::string::npos;
 }
 
 // The same for an event's lines and the EXDATEs read from them.

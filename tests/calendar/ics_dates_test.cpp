@@ -50,6 +50,8 @@ TEST(IcsDatesTest, FormsTakenAreReadAsLibicalReadsThem) {
       {"EXDATE:20240111T250000", true},
       {"EXDATE;TZID=:20240116T040000", false},
       {"EXDATE;TZID=\"Europe/Berlin\":20240118T100000", false},
+      {"EXDATE;TZID=Caret^^Time:20240118T100000", false},  // libical reads "Caret^Time"
+      {"EXDATE;TZID=Office^'Time:20240118T100000", false},
       {"EXDATE:20240111", false},
       {"EXDATE;VALUE=DATE:20240111T100000", false},
       {"EXDATE;VALUE=DATE-TIME:20240112", false},
@@ -128,8 +130,11 @@ TEST(IcsDatesTest, ExclusionsNearTheRangeAsInAWholeReading) {
                                 "DTSTART;TZID=Pacific/Kiritimati:20240101T013000",
                                 "DTSTART;TZID=Far Time:20240101T120000", "DTSTART:20240101T233000Z",
                                 "DTSTART:20240101T020000"};
+  const char* const caretZone =
+      "BEGIN:VTIMEZONE\r\nTZID:Caret^Time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
   const char* const tzids[] = {"TZID=Europe/Berlin", "TZID=Pacific/Kiritimati", "TZID=Far Time",
-                               "TZID=Office Time", "TZID=Nowhere/Special"};
+                               "TZID=Office Time",   "TZID=Nowhere/Special",    "TZID=Caret^^Time"};
   const char* const ranges[][2] = {{"2024-03-10T00:00:00", "2024-03-11T00:00:00"},
                                    {"2024-03-30T22:00:00", "2024-04-02T03:00:00"},
                                    {"2024-10-26T00:00:00", "2024-10-29T00:00:00"},
@@ -138,7 +143,7 @@ TEST(IcsDatesTest, ExclusionsNearTheRangeAsInAWholeReading) {
   for (const char* start : starts) {
     for (const char* tzid : tzids) {
       std::string text = std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + farZone + zone +
-                         "BEGIN:VEVENT\r\nUID:x\r\n" + start +
+                         caretZone + "BEGIN:VEVENT\r\nUID:x\r\n" + start +
                          "\r\nDURATION:PT3H\r\nRRULE:FREQ=DAILY;COUNT=400\r\n";
       for (int day = 0; day < 400; day += 2) {
         auto date = std::chrono::year_month_day(std::chrono::sys_days(
@@ -157,6 +162,29 @@ TEST(IcsDatesTest, ExclusionsNearTheRangeAsInAWholeReading) {
         EXPECT_EQ(byEvent, whole) << start << " " << tzid << " " << range[0];
       }
     }
+  }
+}
+
+// EXDATEs written out of order exclude their instances, whoever reads them: libical's and the
+// store's are searched together.
+TEST(IcsDatesTest, ExclusionsOutOfOrder) {
+  useTestZone();
+  const char* const lines[] = {
+      "EXDATE:20240105T100000Z,20240103T100000Z",
+      "exdate:20240105T100000Z,20240103T100000Z",
+      "EXDATE:20240105T100000Z\r\nexdate:20240103T100000Z",
+      "exdate:20240105T100000Z\r\nEXDATE:20240103T100000Z",
+      "EXDATE;TZID=Europe/Berlin:20240105T110000\r\nEXDATE;X-A=b:20240103T100000Z",
+  };
+  Instant from = at("2024-01-01T00:00:00"), to = at("2024-01-10T00:00:00");
+  for (const char* line : lines) {
+    std::string text = std::string(
+                           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\n"
+                           "DTSTART:20240101T100000Z\r\nRRULE:FREQ=DAILY;COUNT=5\r\n") +
+                       line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto whole = rows(readIcsSeries(text, calendar, "f.ics", from, to), from, to);
+    EXPECT_EQ(whole.size(), 3u) << line;
+    EXPECT_EQ(rows(readIcsEvents(text, calendar, "f.ics", from, to), from, to), whole) << line;
   }
 }
 
