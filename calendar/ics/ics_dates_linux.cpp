@@ -2,33 +2,28 @@
 
 #include <algorithm>
 
+#include "ics_scan_values_linux.h"
+
 namespace {
 
-bool digits(std::string_view text, size_t from, size_t count) {
-  if (from + count > text.size()) return false;
-  return std::all_of(text.begin() + from, text.begin() + from + count,
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int number(std::string_view text, size_t from, size_t count) {
-  int value = 0;
-  for (size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
-// One value of the list: YYYYMMDD for a date, YYYYMMDDTHHMMSS with an optional Z else.
+// One value of the list: YYYYMMDD for a date, YYYYMMDDTHHMMSS with an optional Z else. Fields
+// out of range are kept as written, as libical keeps them.
 bool readValue(std::string_view text, bool date, IcsWrittenTime& time) {
   if (date ? text.size() != 8 : text.size() != 15 && text.size() != 16) return false;
-  if (!digits(text, 0, 8)) return false;
-  time.year = static_cast<std::uint16_t>(number(text, 0, 4));
-  time.month = static_cast<std::uint8_t>(number(text, 4, 2));
-  time.day = static_cast<std::uint8_t>(number(text, 6, 2));
+  auto year = scanDigits(text, 0, 4), month = scanDigits(text, 4, 2), day = scanDigits(text, 6, 2);
+  if (!year || !month || !day) return false;
+  time.year = static_cast<std::uint16_t>(*year);
+  time.month = static_cast<std::uint8_t>(*month);
+  time.day = static_cast<std::uint8_t>(*day);
   time.date = date;
   if (date) return time.year || time.month || time.day;  // libical drops a null time
-  if (text[8] != 'T' || !digits(text, 9, 6) || (text.size() == 16 && text[15] != 'Z')) return false;
-  time.hour = static_cast<std::uint8_t>(number(text, 9, 2));
-  time.minute = static_cast<std::uint8_t>(number(text, 11, 2));
-  time.second = static_cast<std::uint8_t>(number(text, 13, 2));
+  auto hour = scanDigits(text, 9, 2), minute = scanDigits(text, 11, 2),
+       second = scanDigits(text, 13, 2);
+  if (text[8] != 'T' || !hour || !minute || !second || (text.size() == 16 && text[15] != 'Z'))
+    return false;
+  time.hour = static_cast<std::uint8_t>(*hour);
+  time.minute = static_cast<std::uint8_t>(*minute);
+  time.second = static_cast<std::uint8_t>(*second);
   time.utc = text.size() == 16;
   return time.year || time.month || time.day || time.hour || time.minute || time.second;
 }
@@ -67,30 +62,26 @@ bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
       return false;
     }
   }
-  // Every value is read before any is kept: a line with one odd value is libical's whole.
+  auto known = std::find(into.tzids.begin(), into.tzids.end(), tzid);
+  // Real events name a zone or two; the lines of further ones are left to libical.
+  if (known == into.tzids.end() && into.tzids.size() >= 16) return false;
+  auto index = static_cast<std::uint16_t>(known - into.tzids.begin());
+  // A line with one odd value is libical's whole: what was taken of it is given back.
+  size_t before = into.exdates.size();
   std::string_view values = line.substr(colon + 1);
   for (size_t at = 0;;) {
     size_t comma = values.find(',', at);
     IcsWrittenTime time;
     if (!readValue(values.substr(at, comma == std::string_view::npos ? comma : comma - at), date,
-                   time))
+                   time)) {
+      into.exdates.resize(before);
       return false;
-    if (comma == std::string_view::npos) break;
-    at = comma + 1;
-  }
-  auto known = std::find(into.tzids.begin(), into.tzids.end(), tzid);
-  // Real events name a zone or two; the lines of further ones are left to libical.
-  if (known == into.tzids.end() && into.tzids.size() >= 16) return false;
-  if (known == into.tzids.end()) known = into.tzids.insert(known, std::string(tzid));
-  auto index = static_cast<std::uint16_t>(known - into.tzids.begin());
-  for (size_t at = 0;;) {
-    size_t comma = values.find(',', at);
-    IcsWrittenTime time;
-    readValue(values.substr(at, comma == std::string_view::npos ? comma : comma - at), date, time);
+    }
     time.tzid = index;
     into.exdates.push_back(time);
     if (comma == std::string_view::npos) break;
     at = comma + 1;
   }
+  if (known == into.tzids.end()) into.tzids.emplace_back(tzid);
   return true;
 }
