@@ -106,12 +106,9 @@ ExclusionRange exclusionRange(const IcsSeries& series, bool wholeWalk, Instant f
   range.all =
       wholeWalk || series.allDay || series.lengthDays != 0 || series.dates.size() != 1 || !reach;
   if (range.all) return range;
-  auto seconds = [](Instant at) {
-    return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
-  };
-  range.from = seconds(from - series.length) - 2 * wallDaySeconds;
-  range.to = seconds(to) + 4 * wallDaySeconds + 2 * *reach;
-  range.start = seconds(series.dates.front().start);
+  range.from = scanSecondsOf(from - series.length, false) - 2 * wallDaySeconds;
+  range.to = scanSecondsOf(to, false) + 4 * wallDaySeconds + 2 * *reach;
+  range.start = scanSecondsOf(series.dates.front().start, false);
   return range;
 }
 

@@ -165,8 +165,7 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
 
 std::vector<IcsSeries> readIcsEvents(const std::string& text, const Calendar& calendar,
                                      std::string_view fileName, Instant start, Instant end) {
-  ScanSeconds from = std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count();
-  ScanSeconds to = std::chrono::ceil<std::chrono::seconds>(end).time_since_epoch().count();
+  ScanSeconds from = scanSecondsOf(start, false), to = scanSecondsOf(end, true);
   auto budget = std::make_shared<IcsFileBudget>();
   std::vector<std::uint64_t> places;
   IcsFileScan scan;

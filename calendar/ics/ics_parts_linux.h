@@ -4,6 +4,7 @@
 // the memory follow the answer, not the file.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,14 @@
 #include "ics_scan_linux.h"
 
 struct IcsExtract;
+
+// An instant as the scan's seconds, rounded down or (`up`) up.
+inline ScanSeconds scanSecondsOf(Instant at, bool up) {
+  return (up ? std::chrono::ceil<std::chrono::seconds>(at)
+             : std::chrono::floor<std::chrono::seconds>(at))
+      .time_since_epoch()
+      .count();
+}
 
 // The events of one UID (or one event without UID), ready for libical.
 struct IcsPart {

@@ -93,13 +93,6 @@ struct OpenFolders {
   }
 };
 
-ScanSeconds secondsOf(Instant at, bool up) {
-  return (up ? std::chrono::ceil<std::chrono::seconds>(at)
-             : std::chrono::floor<std::chrono::seconds>(at))
-      .time_since_epoch()
-      .count();
-}
-
 // The parts of a file of plain shape that the range needs; none when it cannot be read again.
 void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::string_view small,
               ScanSeconds from, ScanSeconds to, std::vector<Candidate>& candidates) {
@@ -125,7 +118,7 @@ void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::s
 }
 
 std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
-  ScanSeconds from = secondsOf(start, false), to = secondsOf(end, true);
+  ScanSeconds from = scanSecondsOf(start, false), to = scanSecondsOf(end, true);
   std::vector<Candidate> candidates;
   static IcsFileScan scan;
   for (size_t f = 0; f < folders.fds.size(); ++f) {
@@ -188,8 +181,9 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
   std::vector<std::uint64_t> places;
   for (;;) {
     // A part joins the merge before any occurrence that could come after its first one.
-    while (nextFile < candidates.size() && (queue.empty() || secondsOf(queue.top().start, false) >=
-                                                                 candidates[nextFile].earliest)) {
+    while (nextFile < candidates.size() &&
+           (queue.empty() ||
+            scanSecondsOf(queue.top().start, false) >= candidates[nextFile].earliest)) {
       Candidate& file = candidates[nextFile++];
       places.clear();
       std::vector<IcsSeries> read =
