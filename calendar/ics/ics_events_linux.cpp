@@ -55,7 +55,7 @@ void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar)
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
     // Once the file's work is spent the series gives nothing: the rest need not be read.
-    if (series.budget->spent >= icsFileWorkLimit) break;
+    if (spentUp(*series.budget)) break;
     icaldatetimeperiodtype value = ical().icalproperty_get_rdate(p);
     bool period = ical().icaltime_is_null_time(value.time);
     icaltimetype when = zonedTime(p, period ? value.period.start : value.time, calendar);
@@ -124,7 +124,7 @@ void readWrittenExclusions(IcsSeries& series, const IcsWrittenDates& written,
   std::vector<std::optional<std::int64_t>> reaches(written.tzids.size());
   std::vector<bool> reached(written.tzids.size(), false);
   for (const IcsWrittenTime& time : written.exdates) {
-    if (series.budget->spent >= icsFileWorkLimit) break;
+    if (spentUp(*series.budget)) break;
     icaltimetype when = writtenTime(written, time, calendar);
     if (!range.all && !when.is_date) {
       std::optional<std::int64_t> reach;
@@ -149,7 +149,7 @@ void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDat
                     icalcomponent* calendar, const ExclusionRange& range) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-    if (series.budget->spent >= icsFileWorkLimit) break;
+    if (spentUp(*series.budget)) break;
     exclude(series, exdateTime(p, calendar));
   }
   if (written) readWrittenExclusions(series, *written, calendar, range);
@@ -182,7 +182,7 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   // Once the file's work is spent its events give nothing: they need not be read. Reading the
   // times of an event costs as converting them does when its rules are walked (far in the
   // future, in a zone, some milliseconds each).
-  if (budget->spent >= icsFileWorkLimit) return std::nullopt;
+  if (spentUp(*budget)) return std::nullopt;
   icaltimetype start = propertyTime(event, ICAL_DTSTART_PROPERTY, calendar);
   budget->spent += timeWork(start);
   auto startAt = instantOf(start);

@@ -39,6 +39,11 @@ struct IcsFileBudget {
   std::int64_t spent = 0;  // work units
 };
 
+// Whether the file's work is spent: its events give no more instances, and need not be read.
+inline bool spentUp(const IcsFileBudget& budget) {
+  return budget.spent >= icsFileWorkLimit;
+}
+
 // One instance of an event before the range test: where it starts and ends.
 struct IcsInstance {
   Instant start;

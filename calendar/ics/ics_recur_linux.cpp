@@ -137,7 +137,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
                 Instant to) {
   WallSeconds startWall = wallSecondsOf(start);
   // Once the file's work is spent its rules give nothing: they need not be started.
-  if (startWall == wallUnknown || series.budget->spent >= icsFileWorkLimit ||
+  if (startWall == wallUnknown || spentUp(*series.budget) ||
       !ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY))
     return;
   // Instances after the range are never needed, nor are those that end before it.
@@ -147,7 +147,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
   spent += conversionCost(series, stop);
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-    if (spent >= icsFileWorkLimit) break;
+    if (spentUp(*series.budget)) break;
     icalrecurrencetype rule = ical().icalproperty_get_rrule(p);
     auto walk = recurWalkOf(rule, startWall, start.is_date);
     if (!walk) continue;
@@ -167,7 +167,7 @@ void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
 
 bool usedUp(const IcsSeries& series) {
   return series.steps >= icsSeriesStepLimit || series.periods >= icsSeriesStepLimit ||
-         series.budget->spent >= icsFileWorkLimit;
+         spentUp(*series.budget);
 }
 
 std::optional<IcsInstance> nextOccurrence(IcsSeries& series, Instant start, Instant end) {
