@@ -47,10 +47,6 @@ bool names(const std::string& text, const IcsWrittenDates& written, const std::s
                      [&](const std::string& named) { return names(named, tzid); });
 }
 
-}  // namespace
-
-namespace {
-
 // One UID's events (or one event without UID) that the range needs, by the earliest start that
 // its events touching the range can have.
 struct Group {

@@ -29,9 +29,10 @@ void shapeBegin(IcsShape& shape, std::string_view line, bool event) {
     shape.zones += kind == zoneKind;
     shape.plain = shape.plain && shape.zones <= icsShapeZoneLimit;
   }
-  if (kind == calendarKind)
+  if (kind == calendarKind) {
     shape.plain = shape.plain && shape.depth == 0 && !shape.calendarSeen && !shape.bareSeen;
-  if (kind == calendarKind) shape.calendarSeen = true;
+    shape.calendarSeen = true;
+  }
   if (event) return;  // the scan follows the event itself
   if (shape.depth == IcsShape::depthLimit) {
     shape.plain = false;
