@@ -5,7 +5,6 @@
 #include "ics_scale_linux.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +34,16 @@ struct CalendarScale {
 };
 
 namespace {
+
+// Half away from zero, as llround rounds, for the day and month counts here (far below 2^52,
+// where the fraction is exact). Written out so that the program needs no libm at start.
+std::int64_t roundedToNearest(double value) {
+  auto whole = static_cast<std::int64_t>(value);
+  double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5) return whole + 1;
+  if (fraction <= -0.5) return whole - 1;
+  return whole;
+}
 
 constexpr double synodicMonth = 29.530588853;
 // Days of the years 1 to 9999, and some months either side.
@@ -97,7 +106,7 @@ ScaleMonth monthFrom(const CalendarScale& scale, std::int64_t day, const DayFiel
   // first days are their distance in mean months, rounded.
   month.index =
       scale.lunar
-          ? std::llround(static_cast<double>(month.first - scale.referenceFirst) / synodicMonth)
+          ? roundedToNearest(static_cast<double>(month.first - scale.referenceFirst) / synodicMonth)
           : month.year * scale.monthsPerYear + fields.monthField;
   return month;
 }
@@ -224,7 +233,7 @@ std::optional<ScaleMonth> scaleMonthAfter(ScaleMonths& months, const ScaleMonth&
   std::int64_t target = month.index + count;
   if (scale.lunar) {
     double days = static_cast<double>(count) * synodicMonth + synodicMonth / 2;
-    return correctedMonth(months, scaleMonthOf(months, month.first + std::llround(days)), target);
+    return correctedMonth(months, scaleMonthOf(months, month.first + roundedToNearest(days)), target);
   }
   std::int64_t year = floorDiv(target, scale.monthsPerYear);
   return correctedMonth(months, scaleYearStart(months, year), target);
@@ -235,7 +244,7 @@ std::optional<ScaleMonth> scaleYearStart(ScaleMonths& months, std::int64_t year)
   std::int64_t years = year - scale.referenceYear;
   if (years < -12000 || years > 12000) return std::nullopt;
   double guess = (static_cast<double>(years) + 0.5) * scale.meanYear;
-  auto month = scaleMonthOf(months, scale.referenceYearFirst + std::llround(guess));
+  auto month = scaleMonthOf(months, scale.referenceYearFirst + roundedToNearest(guess));
   for (int steps = 0; month && month->year != year; ++steps) {
     if (steps == correctionLimit) return std::nullopt;
     // Years have 353 to 385 days: 386 days on from a year's first day is in the next year.

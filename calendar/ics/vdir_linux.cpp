@@ -126,16 +126,22 @@ int openDisplayName(int folder, const char* path) {
 // The first line of the display name file open at `fd`, without its line ending, and closes
 // it; none when it is not a regular file (`regular`: the folder's entry said it is one),
 // cannot be read or its first line is empty.
+//
+// Read with pread, which a FIFO or a terminal refuses, so that only a device that fills the
+// buffer needs the check of the file's type: an ordinary display name costs no fstat.
 std::optional<std::string> readDisplayName(int fd, bool regular) {
-  struct stat info {};
-  regular = regular || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
   std::string text;
   char buffer[4096];
   // A title is cut to a few dozen characters later; 64 KiB is more than any line needs. A short
   // read of a regular file is its end.
-  while (regular && text.size() < 65536) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+  while (text.size() < 65536) {
+    ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
     if (n <= 0) break;
+    struct stat info {};
+    if (n == ssize_t{sizeof buffer} && !regular) {
+      regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+      if (!regular) break;
+    }
     text.append(buffer, static_cast<std::size_t>(n));
     if (std::memchr(buffer, '\n', static_cast<std::size_t>(n)) || n < ssize_t{sizeof buffer}) break;
   }

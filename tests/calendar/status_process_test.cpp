@@ -1,4 +1,5 @@
 // The real calendar-reader: decoding failures, unknown commands and "status" over vdir trees.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,7 +183,8 @@ TEST_F(StoreProcessTest, SkipsLoopsAndUnreadableFolders) {
 
 // Whatever an account's calendar folders hold in place of a readable display name, a folder
 // with a "displayname" entry or calendar files is listed, and one with neither is not; a
-// folder named like a calendar file is a folder all the same.
+// folder named like a calendar file is a folder all the same. Neither a device nor a FIFO that
+// holds a line gives a title.
 TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the reader as another user";
   writeFile("data/calendars/acct/displayname", "Account\n");
@@ -196,7 +198,15 @@ TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
   writeFile("data/calendars/acct/plain/event.ics", "");
   writeFile("data/calendars/acct/none/notes.txt", "");
   writeFile("data/calendars/dated.ics/displayname", "Dated\n");
+  makeFolder("data/calendars/acct/zero");
+  ASSERT_EQ(symlink("/dev/zero", path("data/calendars/acct/zero/displayname").c_str()), 0);
+  makeFolder("data/calendars/acct/piped");
+  ASSERT_EQ(mkfifo(path("data/calendars/acct/piped/displayname").c_str(), 0644), 0);
+  int pipe = open(path("data/calendars/acct/piped/displayname").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  ASSERT_EQ(write(pipe, "Piped\n", 6), 6);
   testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"), true);
+  close(pipe);
   expectCleanAnswer(result);
   nlohmann::json calendars = nlohmann::json::parse(result.out)["calendars"];
   std::vector<std::string> listed;
@@ -208,7 +218,8 @@ TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "acct/dangling=dangling@Account", "acct/folder-name=folder-name@Account",
                         "acct/long=" + longTitle + "@Account", "acct/named=Named@Account",
-                        "acct/plain=plain@Account", "acct/shut=shut@Account",
+                        "acct/piped=piped@Account", "acct/plain=plain@Account",
+                        "acct/shut=shut@Account", "acct/zero=zero@Account",
                         "dated.ics=Dated@On this Mac"}));
 }
 
