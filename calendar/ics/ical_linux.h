@@ -30,6 +30,7 @@
   X(icalparameter_get_range) \
   X(icalparameter_get_tzid) \
   X(icalparser_parse_string) \
+  X(icalproperty_get_dtstart) \
   X(icalproperty_get_first_parameter) \
   X(icalproperty_get_rdate) \
   X(icalproperty_get_rrule) \
@@ -41,6 +42,8 @@
   X(icalproperty_get_value) \
   X(icalproperty_get_x) \
   X(icalproperty_get_x_name) \
+  X(icalproperty_set_dtstart) \
+  X(icalrecurrencetype_day_position) \
   X(icalrecurrencetype_month_is_leap) \
   X(icalrecurrencetype_month_month) \
   X(icaltime_convert_to_zone) \

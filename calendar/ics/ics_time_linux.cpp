@@ -1,6 +1,7 @@
 #include "ics_time_linux.h"
 
 #include "ical_linux.h"
+#include "ics_zone_years_linux.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -138,24 +139,57 @@ Instant zonedInstant(const icaltimetype& time, Instant read) {
 struct ZoneFree {
   void operator()(icaltimezone* zone) const { ical().icaltimezone_free(zone, 1); }
 };
+using OwnedZone = std::unique_ptr<icaltimezone, ZoneFree>;
+
+// A zone made of a VTIMEZONE, which it keeps; null when libical refuses it.
+OwnedZone zoneOf(icalcomponent* component) {
+  OwnedZone zone(ical().icaltimezone_new());
+  if (zone && !ical().icaltimezone_set_component(zone.get(), component)) {
+    ical().icalcomponent_free(component);
+    zone.reset();
+  }
+  return zone;
+}
+
+// A kept zone and the copy of it that reads the years from `fromYear` on (laterZoneCopy).
+struct KeptZone {
+  OwnedZone zone, later;
+  int fromYear = 0;
+};
+
+std::vector<const KeptZone*>& laterCopies() {
+  static std::vector<const KeptZone*> copies;
+  return copies;
+}
+
+// The zone to convert a time of `year` in `zone` with: its later copy, from the copy's first
+// year on.
+icaltimezone* zoneForYear(icaltimezone* zone, int year) {
+  for (const KeptZone* kept : laterCopies())
+    if (kept->zone.get() == zone) return year >= kept->fromYear ? kept->later.get() : zone;
+  return zone;
+}
 
 // The copy kept for the process of a file's zone with this text (freed at exit); null past
 // the bound.
 icaltimezone* keptZone(icalcomponent* component) {
-  static std::map<std::string, std::unique_ptr<icaltimezone, ZoneFree>> kept;
+  static std::map<std::string, KeptZone> kept;
   const char* text = ical().icalcomponent_as_ical_string(component);
   if (!text) return nullptr;
   auto found = kept.find(text);
-  if (found != kept.end()) return found->second.get();
+  if (found != kept.end()) return found->second.zone.get();
   if (kept.size() >= 32) return nullptr;
-  std::unique_ptr<icaltimezone, ZoneFree> zone(ical().icaltimezone_new());
-  icalcomponent* copy = zone ? ical().icalcomponent_new_clone(component) : nullptr;
-  if (copy && !ical().icaltimezone_set_component(zone.get(), copy)) {
-    ical().icalcomponent_free(copy);
-    zone.reset();
+  icalcomponent* copy = ical().icalcomponent_new_clone(component);
+  OwnedZone zone = copy ? zoneOf(copy) : nullptr;
+  KeptZone& entry = kept[text];
+  entry.zone = std::move(zone);
+  LaterZone later = entry.zone ? laterZoneCopy(component) : LaterZone{};
+  if (later.component) entry.later = zoneOf(later.component);
+  if (entry.later) {
+    entry.fromYear = later.fromYear;
+    laterCopies().push_back(&entry);
   }
-  if (!copy) zone.reset();
-  return kept.emplace(text, std::move(zone)).first->second.get();
+  return entry.zone.get();
 }
 
 // The zones that shareFileZones gave for the VCALENDARs of the file being read, by TZID.
@@ -231,8 +265,10 @@ std::optional<Instant> instantOf(icaltimetype time) {
   if (time.is_date) return localInstant(time, true);
   if (ical().icaltime_is_utc(time)) return utcInstant(time);
   if (time.zone) {
+    icaltimetype read = time;
+    read.zone = zoneForYear(const_cast<icaltimezone*>(time.zone), time.year);
     icaltimetype utc =
-        ical().icaltime_convert_to_zone(time, ical().icaltimezone_get_utc_timezone());
+        ical().icaltime_convert_to_zone(read, ical().icaltimezone_get_utc_timezone());
     if (!plausible(utc)) return std::nullopt;
     return zonedInstant(time, utcInstant(utc));
   }
@@ -271,7 +307,11 @@ icaltimetype wallTimeOf(Instant instant, icaltimezone* zone) {
   auto whole = std::chrono::floor<seconds>(instant);
   icaltimetype utc = fieldsAt(whole.time_since_epoch().count());
   utc.zone = ical().icaltimezone_get_utc_timezone();
-  if (zone) return ical().icaltime_convert_to_zone(utc, zone);
+  if (zone) {
+    icaltimetype wall = ical().icaltime_convert_to_zone(utc, zoneForYear(zone, utc.year));
+    wall.zone = zone;
+    return wall;
+  }
   // Not to_time_t, which goes through the clock's nanoseconds: they end within 292 years of 1970.
   std::time_t when = whole.time_since_epoch().count();
   std::tm fields{};
