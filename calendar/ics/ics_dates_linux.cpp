@@ -2,28 +2,37 @@
 
 #include <algorithm>
 
-#include "ics_scan_values_linux.h"
-
 namespace {
+
+// The number that the `count` digits at `from` of `text` write; -1 when one is no digit.
+int digitsAt(std::string_view text, size_t from, size_t count) {
+  int value = 0;
+  for (size_t i = from; i < from + count; ++i) {
+    unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9) return -1;
+    value = value * 10 + static_cast<int>(digit);
+  }
+  return value;
+}
 
 // One value of the list: YYYYMMDD for a date, YYYYMMDDTHHMMSS with an optional Z else. Fields
 // out of range are kept as written, as libical keeps them.
 bool readValue(std::string_view text, bool date, IcsWrittenTime& time) {
   if (date ? text.size() != 8 : text.size() != 15 && text.size() != 16) return false;
-  auto year = scanDigits(text, 0, 4), month = scanDigits(text, 4, 2), day = scanDigits(text, 6, 2);
-  if (!year || !month || !day) return false;
-  time.year = static_cast<std::uint16_t>(*year);
-  time.month = static_cast<std::uint8_t>(*month);
-  time.day = static_cast<std::uint8_t>(*day);
+  int year = digitsAt(text, 0, 4), month = digitsAt(text, 4, 2), day = digitsAt(text, 6, 2);
+  if (year < 0 || month < 0 || day < 0) return false;
+  time.year = static_cast<std::uint16_t>(year);
+  time.month = static_cast<std::uint8_t>(month);
+  time.day = static_cast<std::uint8_t>(day);
   time.date = date;
   if (date) return time.year || time.month || time.day;  // libical drops a null time
-  auto hour = scanDigits(text, 9, 2), minute = scanDigits(text, 11, 2),
-       second = scanDigits(text, 13, 2);
-  if (text[8] != 'T' || !hour || !minute || !second || (text.size() == 16 && text[15] != 'Z'))
+  int hour = digitsAt(text, 9, 2), minute = digitsAt(text, 11, 2), second = digitsAt(text, 13, 2);
+  if (text[8] != 'T' || hour < 0 || minute < 0 || second < 0 ||
+      (text.size() == 16 && text[15] != 'Z'))
     return false;
-  time.hour = static_cast<std::uint8_t>(*hour);
-  time.minute = static_cast<std::uint8_t>(*minute);
-  time.second = static_cast<std::uint8_t>(*second);
+  time.hour = static_cast<std::uint8_t>(hour);
+  time.minute = static_cast<std::uint8_t>(minute);
+  time.second = static_cast<std::uint8_t>(second);
   time.utc = text.size() == 16;
   return time.year || time.month || time.day || time.hour || time.minute || time.second;
 }

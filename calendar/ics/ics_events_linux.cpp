@@ -123,9 +123,10 @@ void readWrittenExclusions(IcsSeries& series, const IcsWrittenDates& written,
                            icalcomponent* calendar, const ExclusionRange& range) {
   std::vector<std::optional<std::int64_t>> reaches(written.tzids.size());
   std::vector<bool> reached(written.tzids.size(), false);
+  std::vector<icaltimezone*> zones = writtenZones(written, calendar);
   for (const IcsWrittenTime& time : written.exdates) {
     if (spentUp(*series.budget)) break;
-    icaltimetype when = writtenTime(written, time, calendar);
+    icaltimetype when = writtenTime(time, zones);
     if (!range.all && !when.is_date) {
       std::optional<std::int64_t> reach;
       if (time.utc) {

@@ -25,8 +25,14 @@ icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar) {
   return zonedTime(property, ical().icalvalue_get_datetime(value), calendar);
 }
 
-icaltimetype writtenTime(const IcsWrittenDates& dates, const IcsWrittenTime& written,
-                         icalcomponent* calendar) {
+std::vector<icaltimezone*> writtenZones(const IcsWrittenDates& dates, icalcomponent* calendar) {
+  std::vector<icaltimezone*> zones;
+  for (const std::string& tzid : dates.tzids)
+    zones.push_back(tzid.empty() ? nullptr : zoneForTzid(tzid.c_str(), calendar));
+  return zones;
+}
+
+icaltimetype writtenTime(const IcsWrittenTime& written, const std::vector<icaltimezone*>& zones) {
   // As libical's reading of the value: the fields as written, UTC for a final 'Z'.
   icaltimetype time = ical().icaltime_null_time();
   time.year = written.year;
@@ -38,8 +44,7 @@ icaltimetype writtenTime(const IcsWrittenDates& dates, const IcsWrittenTime& wri
   time.is_date = written.date;
   if (written.utc) time.zone = ical().icaltimezone_get_utc_timezone();
   if (ical().icaltime_is_null_time(time) || time.is_date || written.utc) return time;
-  const std::string& tzid = dates.tzids[written.tzid];
-  time.zone = tzid.empty() ? nullptr : zoneForTzid(tzid.c_str(), calendar);
+  time.zone = zones[written.tzid];
   return time;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ical_linux.h"
 #include "ics_dates_linux.h"
@@ -17,9 +18,11 @@ icaltimetype zonedTime(icalproperty* property, icaltimetype time, icalcomponent*
 // zones by name that it makes for each date with a TZID (which zonedTime then replaces).
 icaltimetype exdateTime(icalproperty* property, icalcomponent* calendar);
 
-// An EXDATE value read by the store itself (ics_dates_linux.h), as exdateTime gives it.
-icaltimetype writtenTime(const IcsWrittenDates& dates, const IcsWrittenTime& written,
-                         icalcomponent* calendar);
+// The zones of the TZIDs that `dates` names, in its order: looked up once for all its values.
+std::vector<icaltimezone*> writtenZones(const IcsWrittenDates& dates, icalcomponent* calendar);
+// An EXDATE value read by the store itself (ics_dates_linux.h), as exdateTime gives it; `zones`
+// are the writtenZones of its dates.
+icaltimetype writtenTime(const IcsWrittenTime& written, const std::vector<icaltimezone*>& zones);
 
 // The value of the first property of `kind` of `event`, zoned; the null time when it is absent.
 icaltimetype propertyTime(icalcomponent* event, icalproperty_kind kind, icalcomponent* calendar);

@@ -83,8 +83,9 @@ TEST(IcsDatesTest, FormsTakenAreReadAsLibicalReadsThem) {
          p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
       expected.push_back(exdateTime(p, calendar));
     ASSERT_EQ(written.exdates.size(), expected.size()) << c.line;
+    std::vector<icaltimezone*> zones = writtenZones(written, calendar);
     for (size_t i = 0; i < expected.size(); ++i)
-      EXPECT_TRUE(sameTime(writtenTime(written, written.exdates[i], calendar), expected[i]))
+      EXPECT_TRUE(sameTime(writtenTime(written.exdates[i], zones), expected[i]))
           << c.line << " #" << i;
     ical().icalcomponent_free(calendar);
   }
