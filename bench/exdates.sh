@@ -2,7 +2,8 @@
 # Benchmark of calendar-reader on series that carry thousands of EXDATEs each: two calendars of
 # 20 daily series of ten years, one file each (about 1.8 MB a calendar), with a TZID on every
 # EXDATE: in "system" a zone of the system's database, in "outlook" one that only the file's
-# VTIMEZONE defines, with rules from 1601 as Outlook writes them. For a week and a year of each:
+# VTIMEZONE defines, with rules from 1601 as Outlook writes them; and a third, "rdates", whose 20
+# series are the same days written as RDATEs, in the system's zone. For a week and a year of each:
 # the events in the answer, the median wall and processor time of RUNS whole "events" requests
 # as a ratio to the floor of reading that calendar's files once (read_floor.c), and the largest
 # peak resident memory. The target is 10x the floor.
@@ -31,21 +32,24 @@ END:DAYLIGHT
 END:VTIMEZONE
 """
 first = datetime.date(2016, 1, 4)
-for n in range(40):
-    calendar = "system" if n < 20 else "outlook"
-    tzid = "Europe/Berlin" if n < 20 else "W. Europe Standard Time"
+for n in range(60):
+    calendar = ["system", "outlook", "rdates"][n // 20]
+    tzid = "W. Europe Standard Time" if calendar == "outlook" else "Europe/Berlin"
     clock = "T%02d%02d00" % (7 + n % 12, 15 * (n % 4))
     lines = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Bench//EN"]
     lines += ZONE.format(tzid=tzid).splitlines()
     lines += ["BEGIN:VEVENT", "UID:series-%02d@example.org" % n, "DTSTAMP:20240101T000000Z",
               "SUMMARY:Daily practice %d" % n,
               "DTSTART;TZID=%s:%s%s" % (tzid, first.strftime("%Y%m%d"), clock),
-              "DURATION:PT45M", "RRULE:FREQ=DAILY;UNTIL=20251231T230000Z"]
-    # Every other day is excluded: about 1,800 EXDATEs per series.
+              "DURATION:PT45M"]
+    if calendar != "rdates":
+        lines.append("RRULE:FREQ=DAILY;UNTIL=20251231T230000Z")
+    # Every other day is excluded (about 1,800 EXDATEs per series), or is an RDATE.
     for day in range(0, 3650):
         if (day + n) % 2 != 0:
             date = first + datetime.timedelta(days=day)
-            lines.append("EXDATE;TZID=%s:%s%s" % (tzid, date.strftime("%Y%m%d"), clock))
+            lines.append("%s;TZID=%s:%s%s" % ("RDATE" if calendar == "rdates" else "EXDATE", tzid,
+                                               date.strftime("%Y%m%d"), clock))
     lines += ["END:VEVENT", "END:VCALENDAR"]
     os.makedirs(os.path.join(root, calendar), exist_ok=True)
     with open(os.path.join(root, calendar, "series-%02d.ics" % n), "w", newline="") as f:
@@ -54,7 +58,7 @@ EOF
 
 printf '\n%-28s %7s %10s %10s %8s %8s %14s\n' "median of $runs runs" events "wall ms" "cpu ms" \
   "x wall" "x cpu" "peak RSS MiB"
-for calendar in system outlook; do
+for calendar in system outlook rdates; do
   size=$(cat "$work/data/calendars/$calendar"/*.ics | wc -c)
   floor=$("$work/median_run" "$runs" /dev/null "$work/read_floor" "$work/data/calendars/$calendar")
   echo "$floor" | awk -v name="$calendar: read (floor)" -v mb="$size" '{

@@ -46,10 +46,9 @@ bool plainTzid(std::string_view tzid) {
   });
 }
 
-}  // namespace
-
-bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
-  constexpr std::string_view name = "EXDATE";
+// A line of `name` into `list`, as readWrittenExdate reads an EXDATE.
+bool readWrittenList(std::string_view line, std::string_view name, IcsWrittenDates& into,
+                     std::vector<IcsWrittenTime>& list) {
   if (line.substr(0, name.size()) != name) return false;
   size_t colon = line.find(':');
   if (colon == std::string_view::npos || colon < name.size()) return false;
@@ -76,21 +75,31 @@ bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
   if (known == into.tzids.end() && into.tzids.size() >= 16) return false;
   auto index = static_cast<std::uint16_t>(known - into.tzids.begin());
   // A line with one odd value is libical's whole: what was taken of it is given back.
-  size_t before = into.exdates.size();
+  size_t before = list.size();
   std::string_view values = line.substr(colon + 1);
   for (size_t at = 0;;) {
     size_t comma = values.find(',', at);
     IcsWrittenTime time;
     if (!readValue(values.substr(at, comma == std::string_view::npos ? comma : comma - at), date,
                    time)) {
-      into.exdates.resize(before);
+      list.resize(before);
       return false;
     }
     time.tzid = index;
-    into.exdates.push_back(time);
+    list.push_back(time);
     if (comma == std::string_view::npos) break;
     at = comma + 1;
   }
   if (known == into.tzids.end()) into.tzids.emplace_back(tzid);
   return true;
+}
+
+}  // namespace
+
+bool readWrittenExdate(std::string_view line, IcsWrittenDates& into) {
+  return readWrittenList(line, "EXDATE", into, into.exdates);
+}
+
+bool readWrittenRdate(std::string_view line, IcsWrittenDates& into) {
+  return readWrittenList(line, "RDATE", into, into.rdates);
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ical_linux.h"
+#include "ics_event_dates_linux.h"
 #include "ics_lines_linux.h"
 #include "ics_linux.h"
 #include "ics_parts_linux.h"
@@ -14,17 +15,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-// A DURATION's calendar days (weeks included; bounded to ten thousand years), which keep the
-// wall clock, and the exact rest.
-int durationDays(const icaldurationtype& d) {
-  return static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
-}
-
-milliseconds durationExact(const icaldurationtype& d) {
-  return std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
-         std::chrono::seconds(d.seconds);
-}
 
 // The length of the instances: DTEND (an exact length), else DURATION (its days and weeks keep
 // the wall clock, the rest is exact), else a day for a date and nothing for a time. An end
@@ -49,113 +39,6 @@ void readLength(IcsSeries& series, icalcomponent* event, icaltimetype start, Ins
     return;
   }
   if (series.allDay) series.lengthDays = 1;
-}
-
-void readDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
-  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
-       p = ical().icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
-    // Once the file's work is spent the series gives nothing: the rest need not be read.
-    if (spentUp(*series.budget)) break;
-    icaldatetimeperiodtype value = ical().icalproperty_get_rdate(p);
-    bool period = ical().icaltime_is_null_time(value.time);
-    icaltimetype when = zonedTime(p, period ? value.period.start : value.time, calendar);
-    // Its instant, its wall time in the series' zone, and the end of a period.
-    series.budget->spent += (period ? 3 : 2) * timeWork(when);
-    auto at = instantOf(when);
-    if (!at) continue;
-    WallSeconds wall = when.is_date ? wallSecondsOf(when) : wallSecondsAt(*at, series.zone);
-    IcsInstance instance{*at, *at, wall, true};
-    if (period && !ical().icaltime_is_null_time(value.period.end)) {
-      auto end = instantOf(zonedTime(p, value.period.end, calendar));
-      instance.end = std::max(*at, end.value_or(*at));
-    } else if (period && !value.period.duration.is_neg) {
-      icaldurationtype d = value.period.duration;
-      instance.end = endAfter(*at, wall, series.zone, false, durationDays(d), durationExact(d));
-    } else if (!period) {
-      instance.fixedEnd = false;  // the walk gives it the series' length
-    }
-    series.dates.push_back(instance);
-  }
-  std::stable_sort(series.dates.begin(), series.dates.end(),
-                   [](const IcsInstance& a, const IcsInstance& b) { return a.start < b.start; });
-}
-
-void exclude(IcsSeries& series, icaltimetype when) {
-  if (when.is_date != series.allDay) {
-    series.excludedDays.push_back(wallDay(when));
-    return;
-  }
-  series.budget->spent += timeWork(when);
-  if (auto at = instantOf(when)) series.excluded.push_back(*at);
-}
-
-// Where the instants of the EXDATEs read before libical are needed. A timed series of DTSTART
-// and rules, read for [from, to), passes over its instances before the range at the same cost
-// whether they are excluded or not, and walks its rules no farther than two days after it: only
-// an EXDATE that could name DTSTART or an instance from the range's start (less the length) to
-// that walk's end changes anything. An EXDATE's wall time lies at most its zone's reach from its
-// instant, so one farther away needs no conversion.
-struct ExclusionRange {
-  bool all = true;  // every EXDATE is needed
-  WallSeconds from = 0, to = 0, start = 0;
-};
-
-ExclusionRange exclusionRange(const IcsSeries& series, bool wholeWalk, Instant from, Instant to) {
-  ExclusionRange range;
-  auto reach = zoneReach(series.zone);
-  range.all =
-      wholeWalk || series.allDay || series.lengthDays != 0 || series.dates.size() != 1 || !reach;
-  if (range.all) return range;
-  range.from = scanSecondsOf(from - series.length, false) - 2 * wallDaySeconds;
-  range.to = scanSecondsOf(to, false) + 4 * wallDaySeconds + 2 * *reach;
-  range.start = scanSecondsOf(series.dates.front().start, false);
-  return range;
-}
-
-bool outside(const ExclusionRange& range, WallSeconds wall, std::int64_t reach) {
-  bool nearStart =
-      wall + reach + wallDaySeconds >= range.start && wall - reach - wallDaySeconds <= range.start;
-  return !nearStart && (wall + reach < range.from || wall - reach > range.to);
-}
-
-// The EXDATEs read before libical that the range needs.
-void readWrittenExclusions(IcsSeries& series, const IcsWrittenDates& written,
-                           icalcomponent* calendar, const ExclusionRange& range) {
-  std::vector<std::optional<std::int64_t>> reaches(written.tzids.size());
-  std::vector<bool> reached(written.tzids.size(), false);
-  std::vector<icaltimezone*> zones = writtenZones(written, calendar);
-  for (const IcsWrittenTime& time : written.exdates) {
-    if (spentUp(*series.budget)) break;
-    icaltimetype when = writtenTime(time, zones);
-    if (!range.all && !when.is_date) {
-      std::optional<std::int64_t> reach;
-      if (time.utc) {
-        reach = 0;
-      } else if (!reached[time.tzid]) {
-        reached[time.tzid] = true;
-        reach = reaches[time.tzid] = zoneReach(const_cast<icaltimezone*>(when.zone));
-      } else {
-        reach = reaches[time.tzid];
-      }
-      WallSeconds wall = wallSecondsOf(when);
-      if (reach && wall != wallUnknown && outside(range, wall, *reach)) continue;
-    }
-    exclude(series, when);
-  }
-}
-
-// The EXDATEs that libical read and those read before it (`written`, may be null), in order
-// for the walk's binary search.
-void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
-                    icalcomponent* calendar, const ExclusionRange& range) {
-  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-       p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-    if (spentUp(*series.budget)) break;
-    exclude(series, exdateTime(p, calendar));
-  }
-  if (written) readWrittenExclusions(series, *written, calendar, range);
-  std::sort(series.excluded.begin(), series.excluded.end());
-  std::sort(series.excludedDays.begin(), series.excludedDays.end());
 }
 
 // An override's RECURRENCE-ID and its RANGE; false for an event that is no override.
@@ -209,8 +92,10 @@ std::optional<IcsSeries> readEvent(const std::shared_ptr<IcsDocument>& document,
   }
   series.dates.push_back({*startAt, *startAt, wallSecondsOf(start), false});
   if (readRecurrenceId(series, event, calendar)) return series;
-  readDates(series, event, calendar);
-  readExclusions(series, event, written, calendar, exclusionRange(series, wholeWalk, from, to));
+  // As DTSTART alone gives it: with RDATEs, every EXDATE is needed.
+  DateRange near = dateRange(series, wholeWalk, from, to);
+  bool dated = readDates(series, event, written, calendar, near);
+  readExclusions(series, event, written, calendar, dated ? DateRange{} : near);
   startRules(series, event, start, from, to);
   return series;
 }

@@ -30,8 +30,10 @@ struct Reading {
   int nesting = 0;                     // components open inside the event
   size_t place = 0;                    // VEVENTs begun so far
   std::string* event = nullptr;        // the kept event's lines; null: not kept, or left out
-  IcsWrittenDates* written = nullptr;  // its EXDATEs read here
+  IcsWrittenDates* written = nullptr;  // its EXDATEs and RDATEs read here
   size_t eventBytes = 0;               // its lines, those read here included
+  std::string rdates;                  // its RDATE lines, for libical should one be odd
+  bool rdatesOdd = false;              // an RDATE line that is not read here was seen
   bool inZone = false;
   std::string zone, zoneId;
 };
@@ -44,6 +46,8 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
     bool kept = r.place < keep.size() && keep[r.place];
     r.event = kept ? &out.events.emplace_back(r.place, std::string()).second : nullptr;
     r.written = kept ? &out.written.emplace_back() : nullptr;
+    r.rdates.clear();
+    r.rdatesOdd = false;
     ++r.place;
     if (!r.event) return;
     keepLine(*r.event, line);
@@ -62,6 +66,23 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
   if (r.zoneId.empty() || !zoneKnown(r.zoneId)) out.zones.emplace_back(r.zoneId, r.zone);
 }
 
+// An RDATE line: read here while every one of the event's is; they all go to libical, in their
+// order, at the event's end when one is not.
+void readRdate(Reading& r, std::string& line, size_t bytes) {
+  bool taken = !r.rdatesOdd && line.size() < icsLineTextLimit && readWrittenRdate(line, *r.written);
+  r.rdatesOdd = !taken;
+  r.written->lineBytes += bytes;
+  keepLine(r.rdates, line);
+}
+
+// At the event's end: the RDATE lines for libical, when one of them was odd.
+void giveBackRdates(Reading& r) {
+  if (!r.rdatesOdd) return;
+  r.event->append(r.rdates);
+  r.written->lineBytes -= r.rdates.size();
+  r.written->rdates.clear();
+}
+
 void readInside(Reading& r, std::string& line, bool named, bool begin, bool end, IcsExtract& out) {
   bool keeping = false;
   if (begin) {
@@ -77,7 +98,10 @@ void readInside(Reading& r, std::string& line, bool named, bool begin, bool end,
   if (!keeping || !r.event) return;
   // Counted as the line it is, whoever reads it.
   size_t bytes = line.size() + 2;
-  if (line.size() < icsLineTextLimit && readWrittenExdate(line, *r.written))
+  if (!r.inEvent) giveBackRdates(r);
+  if (named && equalsNoCase(icsNameOf(line), "RDATE"))
+    readRdate(r, line, bytes);
+  else if (line.size() < icsLineTextLimit && readWrittenExdate(line, *r.written))
     r.written->lineBytes += bytes;
   else
     keepLine(*r.event, line);
@@ -87,6 +111,7 @@ void readInside(Reading& r, std::string& line, bool named, bool begin, bool end,
     out.kept -= r.eventBytes;
     std::string().swap(*r.event);
     *r.written = IcsWrittenDates();
+    std::string().swap(r.rdates);
     r.event = nullptr;
   }
 }

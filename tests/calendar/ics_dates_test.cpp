@@ -1,5 +1,5 @@
-// EXDATE lines read by the store itself: each form it takes is read as libical reads it, and
-// every other form is left to libical.
+// EXDATE and RDATE lines read by the store itself: each form it takes is read as libical reads
+// it, and every other form is left to libical.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,30 +64,38 @@ TEST(IcsDatesTest, FormsTakenAreReadAsLibicalReadsThem) {
       {"EXDATE :20240111T100000", false},
       {"EXDATES:20240111T100000", false},
   };
-  for (const Case& c : cases) {
-    IcsWrittenDates written;
-    ASSERT_EQ(readWrittenExdate(c.line, written), c.taken) << c.line;
-    if (!c.taken) {
-      EXPECT_TRUE(written.exdates.empty()) << c.line;
-      continue;
+  // Each form as an EXDATE and as an RDATE (whose values libical reads alike).
+  for (bool rdate : {false, true}) {
+    for (const Case& c : cases) {
+      std::string line = rdate ? "RDATE" + std::string(c.line).substr(6) : c.line;
+      IcsWrittenDates written;
+      bool taken = rdate ? readWrittenRdate(line, written) : readWrittenExdate(line, written);
+      ASSERT_EQ(taken, c.taken) << line;
+      std::vector<IcsWrittenTime>& read = rdate ? written.rdates : written.exdates;
+      EXPECT_TRUE((rdate ? written.exdates : written.rdates).empty()) << line;
+      if (!c.taken) {
+        EXPECT_TRUE(read.empty()) << line;
+        continue;
+      }
+      std::string text = std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + zone +
+                         "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240110T100000Z\r\n" + line +
+                         "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+      icalcomponent* calendar = ical().icalparser_parse_string(text.c_str());
+      ASSERT_TRUE(calendar) << line;
+      icalcomponent* event =
+          ical().icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+      std::vector<icaltimetype> expected;
+      icalproperty_kind kind = rdate ? ICAL_RDATE_PROPERTY : ICAL_EXDATE_PROPERTY;
+      for (icalproperty* p = ical().icalcomponent_get_first_property(event, kind); p;
+           p = ical().icalcomponent_get_next_property(event, kind))
+        expected.push_back(rdate ? zonedTime(p, ical().icalproperty_get_rdate(p).time, calendar)
+                                 : exdateTime(p, calendar));
+      ASSERT_EQ(read.size(), expected.size()) << line;
+      std::vector<icaltimezone*> zones = writtenZones(written, calendar);
+      for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(sameTime(writtenTime(read[i], zones), expected[i])) << line << " #" << i;
+      ical().icalcomponent_free(calendar);
     }
-    std::string text = std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + zone +
-                       "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240110T100000Z\r\n" + c.line +
-                       "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-    icalcomponent* calendar = ical().icalparser_parse_string(text.c_str());
-    ASSERT_TRUE(calendar) << c.line;
-    icalcomponent* event =
-        ical().icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-    std::vector<icaltimetype> expected;
-    for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-         p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
-      expected.push_back(exdateTime(p, calendar));
-    ASSERT_EQ(written.exdates.size(), expected.size()) << c.line;
-    std::vector<icaltimezone*> zones = writtenZones(written, calendar);
-    for (size_t i = 0; i < expected.size(); ++i)
-      EXPECT_TRUE(sameTime(writtenTime(written.exdates[i], zones), expected[i]))
-          << c.line << " #" << i;
-    ical().icalcomponent_free(calendar);
   }
 }
 

@@ -99,6 +99,33 @@ TEST_F(IcsPartsTest, SameAsTheWholeReading) {
            "END:VTIMEZONE\r\n"
            "BEGIN:VEVENT\r\nUID:z\r\nDTSTART;TZID=\"A,B\":20240610T090000\r\n"
            "END:VEVENT\r\n"));
+  // RDATEs read before libical: with one of a form libical alone reads, all of an event's go to
+  // it, so that of two of one start the first is kept (here the period); far from the range,
+  // where an override or a long length brings them into it; excluded; floating and dated.
+  const char* berlin = "DTSTART;TZID=Europe/Berlin:";
+  texts.push_back(wrap(event("m", "20240601T090000Z",
+                             "DURATION:PT1H\r\nRDATE;VALUE=PERIOD:20240612T100000Z/PT3H\r\n"
+                             "RDATE:20240612T100000Z,20240613T100000Z\r\n")));
+  texts.push_back(wrap(event("m", "20240601T090000Z",
+                             "DURATION:PT1H\r\nRDATE:20240612T100000Z,20240613T100000Z\r\n"
+                             "RDATE;VALUE=PERIOD:20240612T100000Z/PT3H\r\n")));
+  std::string far = "BEGIN:VEVENT\r\nUID:r\r\n" + std::string(berlin) +
+                    "20200105T080000\r\nDURATION:PT45M\r\nRDATE;TZID=Europe/Berlin:"
+                    "20200106T080000,20240610T080000,20240611T080000,20300101T080000\r\n"
+                    "RDATE:20240612T060000Z,20240613T060000\r\nRDATE;VALUE=DATE:20240614\r\n"
+                    "EXDATE;TZID=Europe/Berlin:20240611T080000\r\nEND:VEVENT\r\n";
+  texts.push_back(wrap(far));
+  texts.push_back(wrap(far +
+                       "BEGIN:VEVENT\r\nUID:r\r\nRECURRENCE-ID;TZID=Europe/Berlin:"
+                       "20200106T080000\r\n" +
+                       berlin + "20240615T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"));
+  texts.push_back(wrap(far +
+                       "BEGIN:VEVENT\r\nUID:r\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;"
+                       "TZID=Europe/Berlin:20200106T080000\r\n" +
+                       berlin + "20240601T080000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"));
+  texts.push_back(
+      wrap(event("long", "20240501T090000Z",
+                 "DTEND:20240615T090000Z\r\nRDATE:20240505T090000Z,20200101T090000Z\r\n")));
   for (const std::string& text : texts) {
     for (const Range& range : ranges) {
       Instant from = at(range.from), to = at(range.to);

@@ -1,0 +1,149 @@
+#include "ics_event_dates_linux.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "ical_linux.h"
+#include "ics_parts_linux.h"
+#include "ics_properties_linux.h"
+#include "ics_time_linux.h"
+
+namespace {
+
+// The written dates of one event with their zones, and the reach of each zone, looked up once.
+struct WrittenZones {
+  std::vector<icaltimezone*> zones;
+  std::vector<std::optional<std::optional<std::int64_t>>> reaches;  // by TZID, once looked up
+  WrittenZones(const IcsWrittenDates& written, icalcomponent* calendar)
+      : zones(writtenZones(written, calendar)), reaches(zones.size()) {}
+};
+
+bool outside(const DateRange& range, WallSeconds wall, std::int64_t reach) {
+  bool nearStart =
+      wall + reach + wallDaySeconds >= range.start && wall - reach - wallDaySeconds <= range.start;
+  return !nearStart && (wall + reach < range.from || wall - reach > range.to);
+}
+
+// Whether a written date (`when`: it with its zone) is one that `range` does not need.
+bool unneeded(const DateRange& range, const IcsWrittenTime& time, const icaltimetype& when,
+              WrittenZones& known) {
+  if (range.all || when.is_date) return false;
+  std::optional<std::int64_t> reach = 0;
+  if (!time.utc) {
+    auto& cached = known.reaches[time.tzid];
+    if (!cached) cached = zoneReach(const_cast<icaltimezone*>(when.zone));
+    reach = *cached;
+  }
+  WallSeconds wall = wallSecondsOf(when);
+  return reach && wall != wallUnknown && outside(range, wall, *reach);
+}
+
+// An RDATE of one date or date-time (or the start of a period); false when it has no instant.
+bool addDate(IcsSeries& series, icaltimetype when, bool period, IcsInstance& instance) {
+  // Its instant, its wall time in the series' zone, and the end of a period.
+  series.budget->spent += (period ? 3 : 2) * timeWork(when);
+  auto at = instantOf(when);
+  if (!at) return false;
+  WallSeconds wall = when.is_date ? wallSecondsOf(when) : wallSecondsAt(*at, series.zone);
+  // A date alone takes the series' length from the walk.
+  instance = IcsInstance{*at, *at, wall, period};
+  return true;
+}
+
+// The RDATEs that libical read.
+void readParsedDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+    // Once the file's work is spent the series gives nothing: the rest need not be read.
+    if (spentUp(*series.budget)) break;
+    icaldatetimeperiodtype value = ical().icalproperty_get_rdate(p);
+    bool period = ical().icaltime_is_null_time(value.time);
+    IcsInstance instance;
+    if (!addDate(series, zonedTime(p, period ? value.period.start : value.time, calendar), period,
+                 instance))
+      continue;
+    if (period && !ical().icaltime_is_null_time(value.period.end)) {
+      auto end = instantOf(zonedTime(p, value.period.end, calendar));
+      instance.end = std::max(instance.start, end.value_or(instance.start));
+    } else if (period && !value.period.duration.is_neg) {
+      icaldurationtype d = value.period.duration;
+      instance.end = endAfter(instance.start, instance.wall, series.zone, false, durationDays(d),
+                              durationExact(d));
+    }
+    series.dates.push_back(instance);
+  }
+}
+
+void exclude(IcsSeries& series, icaltimetype when) {
+  if (when.is_date != series.allDay) {
+    series.excludedDays.push_back(wallDay(when));
+    return;
+  }
+  series.budget->spent += timeWork(when);
+  if (auto at = instantOf(when)) series.excluded.push_back(*at);
+}
+
+}  // namespace
+
+int durationDays(const icaldurationtype& d) {
+  return static_cast<int>(std::min(d.weeks * 7 + d.days, 3660000u));
+}
+
+std::chrono::milliseconds durationExact(const icaldurationtype& d) {
+  return std::chrono::hours(d.hours) + std::chrono::minutes(d.minutes) +
+         std::chrono::seconds(d.seconds);
+}
+
+DateRange dateRange(const IcsSeries& series, bool wholeWalk, Instant from, Instant to) {
+  DateRange range;
+  auto reach = zoneReach(series.zone);
+  range.all =
+      wholeWalk || series.allDay || series.lengthDays != 0 || series.dates.size() != 1 || !reach;
+  if (range.all) return range;
+  range.from = scanSecondsOf(from - series.length, false) - 2 * wallDaySeconds;
+  range.to = scanSecondsOf(to, false) + 4 * wallDaySeconds + 2 * *reach;
+  range.start = scanSecondsOf(series.dates.front().start, false);
+  return range;
+}
+
+bool readDates(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
+               icalcomponent* calendar, const DateRange& range) {
+  size_t before = series.dates.size();
+  readParsedDates(series, event, calendar);
+  bool any = series.dates.size() != before ||
+             ical().icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+  if (written && !written->rdates.empty()) {
+    any = true;
+    WrittenZones known(*written, calendar);
+    for (const IcsWrittenTime& time : written->rdates) {
+      if (spentUp(*series.budget)) break;
+      icaltimetype when = writtenTime(time, known.zones);
+      IcsInstance instance;
+      if (!unneeded(range, time, when, known) && addDate(series, when, false, instance))
+        series.dates.push_back(instance);
+    }
+  }
+  std::stable_sort(series.dates.begin(), series.dates.end(),
+                   [](const IcsInstance& a, const IcsInstance& b) { return a.start < b.start; });
+  return any;
+}
+
+void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* written,
+                    icalcomponent* calendar, const DateRange& range) {
+  for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+       p = ical().icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+    if (spentUp(*series.budget)) break;
+    exclude(series, exdateTime(p, calendar));
+  }
+  if (written) {
+    WrittenZones known(*written, calendar);
+    for (const IcsWrittenTime& time : written->exdates) {
+      if (spentUp(*series.budget)) break;
+      icaltimetype when = writtenTime(time, known.zones);
+      if (!unneeded(range, time, when, known)) exclude(series, when);
+    }
+  }
+  std::sort(series.excluded.begin(), series.excluded.end());
+  std::sort(series.excludedDays.begin(), series.excludedDays.end());
+}
