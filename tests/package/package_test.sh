@@ -80,6 +80,12 @@ for request in "$status" "$events"; do
   [ "$answer" = "$built" ] ||
     fail "the installed calendar-reader answers otherwise than the built one: $built"
 done
+# "status" starts with the C library alone: every library loaded at start costs every request.
+printf '%s' "$status" | run reader-status "$helpers/calendar-reader" > /dev/null
+started=$(sed -n 's/.*file=\([^ ]*\) \[0\];  needed by .*/\1/p' "$work"/loads/reader-status* |
+  sort -u | tr '\n' ' ')
+echo "calendar-reader loads at start: $started"
+[ "$started" = "libc.so.6 " ] || fail "calendar-reader loads $started at start, not libc alone"
 case $answer in
   *'"title":"Team stand-up"'*) ;;
   *) fail "calendar-reader found no event of the sample store" ;;
