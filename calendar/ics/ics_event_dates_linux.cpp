@@ -11,32 +11,36 @@
 
 namespace {
 
-// The written dates of one event with their zones, and the reach of each zone, looked up once.
+// The zones of the written dates of one event, and the reach of each, looked up once: events
+// of thousands of dates name one zone or two.
 struct WrittenZones {
   std::vector<icaltimezone*> zones;
-  std::vector<std::optional<std::optional<std::int64_t>>> reaches;  // by TZID, once looked up
+  std::vector<bool> reached;                         // by TZID: its reach was looked up
+  std::vector<std::optional<std::int64_t>> reaches;  // and is this
   WrittenZones(const IcsWrittenDates& written, icalcomponent* calendar)
-      : zones(writtenZones(written, calendar)), reaches(zones.size()) {}
+      : zones(writtenZones(written, calendar)),
+        reached(zones.size(), false),
+        reaches(zones.size()) {}
 };
 
-bool outside(const DateRange& range, WallSeconds wall, std::int64_t reach) {
-  bool nearStart =
-      wall + reach + wallDaySeconds >= range.start && wall - reach - wallDaySeconds <= range.start;
-  return !nearStart && (wall + reach < range.from || wall - reach > range.to);
-}
-
-// Whether a written date (`when`: it with its zone) is one that `range` does not need.
-bool unneeded(const DateRange& range, const IcsWrittenTime& time, const icaltimetype& when,
-              WrittenZones& known) {
-  if (range.all || when.is_date) return false;
+// Where a written date (`when`: it with its zone) lies for `range`: 0 where it is needed, -1
+// before the range and 1 after it, where it changes nothing.
+int placeOf(const DateRange& range, const IcsWrittenTime& time, const icaltimetype& when,
+            WrittenZones& known) {
+  if (range.all || when.is_date) return 0;
   std::optional<std::int64_t> reach = 0;
   if (!time.utc) {
-    auto& cached = known.reaches[time.tzid];
-    if (!cached) cached = zoneReach(const_cast<icaltimezone*>(when.zone));
-    reach = *cached;
+    if (!known.reached[time.tzid])
+      known.reaches[time.tzid] = zoneReach(const_cast<icaltimezone*>(when.zone));
+    known.reached[time.tzid] = true;
+    reach = known.reaches[time.tzid];
   }
   WallSeconds wall = wallSecondsOf(when);
-  return reach && wall != wallUnknown && outside(range, wall, *reach);
+  if (!reach || wall == wallUnknown) return 0;
+  bool nearStart = wall + *reach + wallDaySeconds >= range.start &&
+                   wall - *reach - wallDaySeconds <= range.start;
+  if (nearStart) return 0;
+  return wall + *reach < range.from ? -1 : wall - *reach > range.to ? 1 : 0;
 }
 
 // An RDATE of one date or date-time (or the start of a period); false when it has no instant.
@@ -51,7 +55,8 @@ bool addDate(IcsSeries& series, icaltimetype when, bool period, IcsInstance& ins
   return true;
 }
 
-// The RDATEs that libical read.
+// The RDATEs that libical read: those of odd forms, and every one of their event's, whose order
+// decides which of two of one start is kept. All are converted, as libical gives them.
 void readParsedDates(IcsSeries& series, icalcomponent* event, icalcomponent* calendar) {
   for (icalproperty* p = ical().icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
        p = ical().icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
@@ -120,8 +125,14 @@ bool readDates(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* w
       if (spentUp(*series.budget)) break;
       icaltimetype when = writtenTime(time, known.zones);
       IcsInstance instance;
-      if (!unneeded(range, time, when, known) && addDate(series, when, false, instance))
+      // One before the range costs what reading it would, and its step of the walk; the walk
+      // stops before one after it.
+      if (placeOf(range, time, when, known) < 0) {
+        series.budget->spent += 2 * timeWork(when);
+        ++series.owedSteps;
+      } else if (addDate(series, when, false, instance)) {
         series.dates.push_back(instance);
+      }
     }
   }
   std::stable_sort(series.dates.begin(), series.dates.end(),
@@ -136,12 +147,16 @@ void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDat
     if (spentUp(*series.budget)) break;
     exclude(series, exdateTime(p, calendar));
   }
-  if (written) {
+  if (written && !written->exdates.empty()) {
     WrittenZones known(*written, calendar);
     for (const IcsWrittenTime& time : written->exdates) {
       if (spentUp(*series.budget)) break;
       icaltimetype when = writtenTime(time, known.zones);
-      if (!unneeded(range, time, when, known)) exclude(series, when);
+      // One far from the range costs what reading it would.
+      if (placeOf(range, time, when, known) != 0)
+        series.budget->spent += timeWork(when);
+      else
+        exclude(series, when);
     }
   }
   std::sort(series.excluded.begin(), series.excluded.end());

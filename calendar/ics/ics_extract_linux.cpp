@@ -77,10 +77,13 @@ void readRdate(Reading& r, std::string& line, size_t bytes) {
 
 // At the event's end: the RDATE lines for libical, when one of them was odd.
 void giveBackRdates(Reading& r) {
-  if (!r.rdatesOdd) return;
-  r.event->append(r.rdates);
-  r.written->lineBytes -= r.rdates.size();
-  r.written->rdates.clear();
+  if (r.rdatesOdd) {
+    r.event->append(r.rdates);
+    r.written->lineBytes -= r.rdates.size();
+    r.written->rdates.clear();
+  }
+  // A large event's lines are not held on through the rest of the file.
+  if (r.rdates.capacity() > 65536) std::string().swap(r.rdates);
 }
 
 void readInside(Reading& r, std::string& line, bool named, bool begin, bool end, IcsExtract& out) {

@@ -93,7 +93,8 @@ struct IcsSeries {
   WallSeconds shift = 0;                   // added to every instance's wall time
   std::optional<Instant> last;             // start of the instance given last
   std::int64_t steps = 0;
-  std::int64_t periods = 0;  // rule periods looked at
+  std::int64_t owedSteps = 0;  // RDATEs before the range left unread: steps all the same
+  std::int64_t periods = 0;    // rule periods looked at
   bool finished = false;
 };
 

@@ -233,7 +233,8 @@ std::optional<ScaleMonth> scaleMonthAfter(ScaleMonths& months, const ScaleMonth&
   std::int64_t target = month.index + count;
   if (scale.lunar) {
     double days = static_cast<double>(count) * synodicMonth + synodicMonth / 2;
-    return correctedMonth(months, scaleMonthOf(months, month.first + roundedToNearest(days)), target);
+    return correctedMonth(months, scaleMonthOf(months, month.first + roundedToNearest(days)),
+                          target);
   }
   std::int64_t year = floorDiv(target, scale.monthsPerYear);
   return correctedMonth(months, scaleYearStart(months, year), target);

@@ -144,7 +144,7 @@ using OwnedZone = std::unique_ptr<icaltimezone, ZoneFree>;
 // A zone made of a VTIMEZONE, which it keeps; null when libical refuses it.
 OwnedZone zoneOf(icalcomponent* component) {
   OwnedZone zone(ical().icaltimezone_new());
-  if (zone && !ical().icaltimezone_set_component(zone.get(), component)) {
+  if (!zone || !ical().icaltimezone_set_component(zone.get(), component)) {
     ical().icalcomponent_free(component);
     zone.reset();
   }

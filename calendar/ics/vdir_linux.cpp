@@ -127,8 +127,8 @@ int openDisplayName(int folder, const char* path) {
 // it; none when it is not a regular file (`regular`: the folder's entry said it is one),
 // cannot be read or its first line is empty.
 //
-// Read with pread, which a FIFO or a terminal refuses, so that only a device that fills the
-// buffer needs the check of the file's type: an ordinary display name costs no fstat.
+// Read with pread, which a FIFO, a folder or a terminal refuses before any check of the file's
+// type is made: the check is made only of a file that gave something to read.
 std::optional<std::string> readDisplayName(int fd, bool regular) {
   std::string text;
   char buffer[4096];
@@ -137,8 +137,8 @@ std::optional<std::string> readDisplayName(int fd, bool regular) {
   while (text.size() < 65536) {
     ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
     if (n <= 0) break;
-    struct stat info {};
-    if (n == ssize_t{sizeof buffer} && !regular) {
+    if (!regular) {
+      struct stat info {};
       regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
       if (!regular) break;
     }

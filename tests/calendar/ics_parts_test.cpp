@@ -137,6 +137,44 @@ TEST_F(IcsPartsTest, SameAsTheWholeReading) {
   }
 }
 
+// Dates far from the range that the event-by-event reading leaves unread still count as read:
+// an RDATE before the range as a step of its series' walk, any such date at the cost of reading
+// it. So the walk is used up, and the file's work spent, where the whole reading's are.
+TEST_F(IcsPartsTest, DatesLeftUnreadCountAsRead) {
+  std::string steps = "BEGIN:VEVENT\r\nUID:many\r\nDTSTART:20000101T000000Z\r\nDURATION:PT1H\r\n";
+  auto first = std::chrono::sys_days(std::chrono::year(2000) / 1 / 1);
+  for (int line = 0; line < 1001; ++line) {
+    steps += "RDATE:";
+    for (int i = 0; i < 100; ++i) {
+      auto hour =
+          std::chrono::floor<std::chrono::seconds>(first + std::chrono::hours(line * 100 + i + 1));
+      std::string t = text(hour);  // 2000-01-01T01:00:00Z
+      steps += (i ? "," : "") + t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2) + "T" +
+               t.substr(11, 2) + t.substr(14, 2) + t.substr(17, 2) + "Z";
+    }
+    steps += "\r\n";
+  }
+  steps += "RDATE:20240610T100000Z\r\nEND:VEVENT\r\n";
+  // Zoned times past 2582 cost 5,000,000 each: 60 of them spend the file's work.
+  std::string far;
+  for (int i = 0; i < 60; ++i)
+    far += (i ? "," : "") + std::to_string(30000000 + (1 + i / 28) * 100 + 1 + i % 28) + "T100000";
+  std::string later = event("b", "20240606T100000Z", "SUMMARY:Later\r\n");
+  const char* berlin = "DTSTART;TZID=Europe/Berlin:20240605T100000\r\n";
+  std::string rdates = wrap("BEGIN:VEVENT\r\nUID:a\r\n" + std::string(berlin) +
+                            "RDATE;TZID=Europe/Berlin:" + far + "\r\nEND:VEVENT\r\n" + later);
+  std::string exdates =
+      wrap("BEGIN:VEVENT\r\nUID:a\r\n" + std::string(berlin) +
+           "RRULE:FREQ=DAILY\r\nEXDATE;TZID=Europe/Berlin:" + far + "\r\nEND:VEVENT\r\n" + later);
+  Instant from = at("2024-06-01T00:00:00"), to = at("2024-07-01T00:00:00");
+  for (const std::string& file : {wrap(steps), rdates, exdates}) {
+    auto whole = occurrences(readIcsSeries(file, calendar, "f.ics", from, to), from, to);
+    EXPECT_TRUE(whole.empty()) << file.substr(0, 300);
+    EXPECT_EQ(occurrences(readIcsEvents(file, calendar, "f.ics", from, to), from, to), whole)
+        << file.substr(0, 300);
+  }
+}
+
 // A file whose event lines come to more than libical was once given of a whole file (16 MiB)
 // is read like any other: its events in the range come, overrides far from their series too.
 TEST_F(IcsPartsTest, FilesOfAnySizeGiveTheirEvents) {

@@ -215,12 +215,29 @@ TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
                      calendar["title"].get<std::string>() + "@" +
                      calendar["source"].get<std::string>());
   std::string longTitle(80, 'x');
-  EXPECT_EQ(listed, (std::vector<std::string>{
-                        "acct/dangling=dangling@Account", "acct/folder-name=folder-name@Account",
-                        "acct/long=" + longTitle + "@Account", "acct/named=Named@Account",
-                        "acct/piped=piped@Account", "acct/plain=plain@Account",
-                        "acct/shut=shut@Account", "acct/zero=zero@Account",
-                        "dated.ics=Dated@On this Mac"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{
+                "acct/dangling=dangling@Account", "acct/folder-name=folder-name@Account",
+                "acct/long=" + longTitle + "@Account", "acct/named=Named@Account",
+                "acct/piped=piped@Account", "acct/plain=plain@Account", "acct/shut=shut@Account",
+                "acct/zero=zero@Account", "dated.ics=Dated@On this Mac"}));
+}
+
+// A device that answers a read with a short line (the kernel's log) gives no title either: only
+// regular files name calendars.
+TEST_F(StoreProcessTest, DeviceGivesNoTitle) {
+  char line[256];
+  int log = open("/dev/kmsg", O_RDONLY | O_NONBLOCK);
+  ssize_t got = log >= 0 ? pread(log, line, sizeof line, 0) : -1;
+  if (log >= 0) close(log);
+  if (got <= 0) GTEST_SKIP() << "/dev/kmsg cannot be read here";
+  writeFile("data/calendars/acct/displayname", "Account\n");
+  makeFolder("data/calendars/acct/log");
+  ASSERT_EQ(symlink("/dev/kmsg", path("data/calendars/acct/log/displayname").c_str()), 0);
+  testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"));
+  expectCleanAnswer(result);
+  EXPECT_EQ(result.out, R"({"ok":true,"authorization":"full","calendars":[)"
+                        R"({"id":"acct\/log","title":"log","source":"Account"}],"events":[]})");
 }
 
 }  // namespace
