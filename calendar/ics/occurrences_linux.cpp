@@ -57,25 +57,12 @@ bool isEventFileName(const char* name) {
   return n.size() > 4 && n.front() != '.' && n.substr(n.size() - 4) == ".ics";
 }
 
-struct FileName {
-  std::string name;
-  bool regular = false;  // the directory entry says: a regular file
-  bool operator<(const FileName& other) const { return name < other.name; }
-};
-
-// The calendar files of the folder open at `folder`. An entry whose type the folder gives is
+// Whether a folder entry may be a calendar file to read. An entry whose type the folder gives is
 // taken by it: only regular files are opened, and only links and entries of unknown type are
 // looked at where they lead (when opened).
-std::vector<FileName> eventFileNames(int folder) {
-  std::vector<FileName> names;
-  forEachEntry(folder, [&](const dirent64& entry) {
-    bool regular = entry.d_type == DT_REG;
-    bool maybe = regular || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
-    if (maybe && isEventFileName(entry.d_name)) names.push_back({entry.d_name, regular});
-    return true;
-  });
-  std::sort(names.begin(), names.end());
-  return names;
+bool mayBeEventFile(const dirent64& entry) {
+  bool maybe = entry.d_type == DT_REG || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+  return maybe && isEventFileName(entry.d_name);
 }
 
 // The calendar folders open for the search, closed when it ends.
@@ -117,18 +104,37 @@ void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::s
                           file.budget});
 }
 
+// Ties between candidates go by file name: each candidate's `file` becomes its file's place
+// among the candidate files of its folder, by name, and candidates come in that order (as
+// found, within a file) before they are ordered by their earliest start.
+void placeByName(std::vector<Candidate>& candidates) {
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     return std::tie(a.folder, a.name) < std::tie(b.folder, b.name);
+                   });
+  size_t place = 0;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    bool next = i > 0 && (candidates[i].folder != candidates[i - 1].folder ||
+                          candidates[i].name != candidates[i - 1].name);
+    place += next;
+    candidates[i].file = place;
+  }
+}
+
+// The files are read in the order that their folder lists them, with no list of their names:
+// only the names of the files that the range needs are kept.
 std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
   ScanSeconds from = scanSecondsOf(start, false), to = scanSecondsOf(end, true);
   std::vector<Candidate> candidates;
   static IcsFileScan scan;
   for (size_t f = 0; f < folders.fds.size(); ++f) {
     if (folders.fds[f] < 0) continue;
-    std::vector<FileName> names = eventFileNames(folders.fds[f]);
-    for (size_t n = 0; n < names.size(); ++n) {
-      Candidate file{f, n, std::move(names[n].name), 0, true, {}, {}, {}, nullptr};
+    forEachEntry(folders.fds[f], [&](const dirent64& entry) {
+      if (!mayBeEventFile(entry)) return true;
+      Candidate file{f, 0, {}, 0, true, {}, {}, {}, nullptr};
       bool wanted = false;
       bool read =
-          readIcsFile(folders.fds[f], file.name.c_str(), names[n].regular, [&](IcsLines& lines) {
+          readIcsFile(folders.fds[f], entry.d_name, entry.d_type == DT_REG, [&](IcsLines& lines) {
             scanEvents(lines, scan);
             ScanBounds bounds = fileBounds(scan);
             wanted = bounds.hasEvents && bounds.latest >= from && bounds.earliest < to;
@@ -136,14 +142,17 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolde
             std::string_view whole = wholeText(lines);
             if (wanted && whole.size() <= keptTextLimit) file.text = whole;
           });
-      if (!read || !wanted) continue;
+      if (!read || !wanted) return true;
+      file.name = entry.d_name;
       file.budget = std::make_shared<IcsFileBudget>();
       if (scan.shape.plain)
         addParts(scan, file, folders.fds[f], file.text, from, to, candidates);
       else
         candidates.push_back(std::move(file));
-    }
+      return true;
+    });
   }
+  placeByName(candidates);
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.earliest < b.earliest; });
   return candidates;
