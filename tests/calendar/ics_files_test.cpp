@@ -126,4 +126,31 @@ TEST_F(IcsFilesTest, LargeContentBesideTheEvents) {
   EXPECT_EQ(rows(search()), expected);
 }
 
+// Events of one start come in the order of their files' names, whatever order the folder lists
+// the files in, and so do the parts of a file after those of another; a file that the range does
+// not need takes no place.
+TEST_F(IcsFilesTest, TiesInOrderOfFileNames) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tie-%02d.ics", i);
+    std::string uid = "u" + std::to_string(i);
+    std::string inside = "BEGIN:VEVENT\r\nUID:" + uid +
+                         "\r\nDTSTART:20240610T090000Z\r\nSUMMARY:" + name + "\r\nEND:VEVENT\r\n";
+    if (i % 3 == 0)  // read whole: two calendars side by side
+      inside =
+          "BEGIN:VCALENDAR\r\n" + inside + "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+    else
+      inside = "BEGIN:VCALENDAR\r\n" + inside + "END:VCALENDAR\r\n";
+    write(name, inside);
+    write("far-" + std::to_string(i) + ".ics",
+          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:f\r\nDTSTART:19900101T090000Z\r\nEND:VEVENT\r\n"
+          "END:VCALENDAR\r\n");
+    expected.push_back(name);
+  }
+  std::vector<std::string> titles;
+  for (const Event& e : search()) titles.push_back(e.title.value_or("(none)"));
+  EXPECT_EQ(titles, expected);
+}
+
 }  // namespace
