@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -63,6 +67,25 @@ size_t readMore(IcsLines& lines) {
   return shift;
 }
 
+// A line of a text whose rest is all at hand (`atEnd`): no read can move or extend it, so the
+// line is found with one search for either end, only a long one with memchr.
+bool lineAtHand(IcsLines& lines, IcsLine& line) {
+  constexpr size_t nearSpan = 128;
+  std::string_view data = lines.data;
+  size_t begin = lines.pos;
+  if (begin == data.size()) return false;
+  size_t end = icsFindEither(data, begin, nearSpan, '\r', '\n');
+  if (end == std::string_view::npos) end = lineEnd(lines, begin);
+  line.cut = end - begin > icsPhysicalLineLimit;
+  if (line.cut) lines.cut.assign(data.substr(begin, icsPhysicalLineLimit));
+  bool crlf = end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n';
+  size_t next = std::min(end + (crlf ? 2 : 1), data.size());
+  line.folded = next < data.size() && (data[next] == ' ' || data[next] == '\t');
+  line.text = line.cut ? std::string_view(lines.cut) : data.substr(begin, end - begin);
+  lines.pos = next;
+  return true;
+}
+
 }  // namespace
 
 IcsLines linesOfText(std::string_view text) {
@@ -77,6 +100,7 @@ IcsLines linesOfText(std::string_view text) {
 bool nextLine(IcsLines& lines, IcsLine& line) {
   line = IcsLine{};
   if (lines.pos == lines.data.size()) readMore(lines);
+  if (lines.atEnd) return lineAtHand(lines, line);
   if (lines.pos == lines.data.size()) return false;
   size_t end = lineEnd(lines, lines.pos);
   while (end == lines.data.size() && !lines.atEnd && end - lines.pos <= icsPhysicalLineLimit) {
@@ -170,15 +194,42 @@ bool closeIcsFile(IcsLines& lines) {
   return !lines.failed;
 }
 
-size_t icsNameEnd(std::string_view line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ';' || line[i] == ':') return i;
+// Sixteen bytes are compared at a time where the processor can, else one.
+size_t icsFindEither(std::string_view text, size_t from, size_t span, char a, char b) {
+  const char* bytes = text.data();
+  size_t size = text.size();
+  if (from >= size) return std::string_view::npos;
+  size_t stop = span < size - from ? from + span : size;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    __m128i aBytes = _mm_set1_epi8(a), bBytes = _mm_set1_epi8(b);
+    for (size_t at = from; at < stop; at += 16) {
+      size_t load = std::min(at, size - 16);  // the last block overlaps the one before
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + load));
+      __m128i equal = _mm_or_si128(_mm_cmpeq_epi8(block, aBytes), _mm_cmpeq_epi8(block, bBytes));
+      unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(equal)) >> (at - load);
+      if (hits == 0) continue;
+      size_t found = at + static_cast<size_t>(std::countr_zero(hits));
+      return found < stop ? found : std::string_view::npos;
+    }
+    return std::string_view::npos;
   }
+#endif
+  for (size_t at = from; at < stop; ++at)
+    if (bytes[at] == a || bytes[at] == b) return at;
   return std::string_view::npos;
 }
 
+size_t icsNameEnd(std::string_view line) {
+  return icsFindEither(line, 0, line.size(), ';', ':');
+}
+
 std::string_view icsNameOf(std::string_view line) {
-  std::string_view name = line.substr(0, icsNameEnd(line));
+  return icsNameOf(line, icsNameEnd(line));
+}
+
+std::string_view icsNameOf(std::string_view line, size_t nameEnd) {
+  std::string_view name = line.substr(0, nameEnd);
   // libical is given zero bytes as spaces (see essentialText).
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0' ||
                            (name.back() >= '\t' && name.back() <= '\r')))
@@ -187,17 +238,23 @@ std::string_view icsNameOf(std::string_view line) {
 }
 
 bool icsComponentIs(std::string_view line, std::string_view kind) {
-  size_t at = icsNameEnd(line);
-  if (at == std::string_view::npos) return false;
-  std::string_view rest = line.substr(at + 1);
+  return icsComponentIs(line, icsNameEnd(line), kind);
+}
+
+bool icsComponentIs(std::string_view line, size_t nameEnd, std::string_view kind) {
+  if (nameEnd == std::string_view::npos) return false;
+  std::string_view rest = line.substr(nameEnd + 1);
   return rest.size() >= kind.size() && equalsNoCase(rest.substr(0, kind.size()), kind);
 }
 
 std::optional<std::string_view> icsValueOf(std::string_view line) {
-  size_t at = icsNameEnd(line);
-  if (at != std::string_view::npos && line[at] == ':') return line.substr(at + 1);
+  return icsValueOf(line, icsNameEnd(line));
+}
+
+std::optional<std::string_view> icsValueOf(std::string_view line, size_t nameEnd) {
+  if (nameEnd != std::string_view::npos && line[nameEnd] == ':') return line.substr(nameEnd + 1);
   bool quoted = false;
-  for (size_t i = at == std::string_view::npos ? line.size() : at; i < line.size(); ++i) {
+  for (size_t i = nameEnd == std::string_view::npos ? line.size() : nameEnd; i < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
     if (line[i] == ':' && !quoted) return line.substr(i + 1);
   }
