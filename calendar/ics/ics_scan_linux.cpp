@@ -78,6 +78,15 @@ bool wanted(ScanName name, bool inEvent) {
          (inEvent && name != ScanName::other);
 }
 
+// Whether a line may hold a wanted name, by its first letter (see scanName); an empty line may,
+// when its name goes on in a fold.
+bool mayBeWanted(std::string_view line, bool inEvent) {
+  if (line.empty()) return true;
+  char first = static_cast<char>(line[0] | 0x20);
+  return first == 'b' || first == 't' || first == 'e' ||
+         (inEvent && (first == 'd' || first == 'r' || first == 'u'));
+}
+
 // How far a rule can reach: to its UNTIL; for a counted daily or weekly rule with no limits
 // other than weekdays, COUNT periods (a weekly period always holds a listed weekday; a daily one
 // only once in seven, so a daily rule limited by weekdays counts weeks); else unbounded. Like
@@ -148,9 +157,9 @@ void readDates(EventScan& event, std::string_view value) {
 // takes a quote in a parameter's name as part of the name, a colon or quote after a backslash as
 // no separator, nor a separator right after a semicolon; and it reads a TZID on to the last colon
 // before the next semicolon, so a colon after the value may hide a RANGE.
-bool plainHead(std::string_view line) {
+bool plainHead(std::string_view line, size_t nameEnd) {
   bool inName = false, quoted = false;
-  for (size_t i = icsNameEnd(line); i < line.size(); ++i) {
+  for (size_t i = nameEnd; i < line.size(); ++i) {
     char c = line[i];
     if (c == '\\' || (c == '"' && inName)) return false;
     if (c == '"') {
@@ -170,21 +179,22 @@ bool plainHead(std::string_view line) {
 
 // An override with a RANGE (THISANDFUTURE) moves every later instance of its series by its own
 // shift, which may take them past the series' last one.
-bool hasRange(std::string_view line) {
-  auto value = icsValueOf(line);
+bool hasRange(std::string_view line, size_t nameEnd) {
+  auto value = icsValueOf(line, nameEnd);
   std::string_view head = line.substr(0, value ? size_t(value->data() - line.data()) : line.size());
   for (size_t at = 0; at + 6 <= head.size(); ++at)
     if (equalsNoCase(head.substr(at, 6), "RANGE=")) return true;
   return false;
 }
 
-void readProperty(EventScan& event, std::string_view line, ScanName name) {
+void readProperty(EventScan& event, std::string_view line, size_t nameEnd, ScanName name) {
   bool start = name == ScanName::start, end = name == ScanName::endTime;
   bool duration = name == ScanName::duration, rule = name == ScanName::rule;
   bool dates = name == ScanName::dates;
-  if (name == ScanName::recurrenceId && hasRange(line)) event.hasRule = event.ruleUnbounded = true;
+  if (name == ScanName::recurrenceId && hasRange(line, nameEnd))
+    event.hasRule = event.ruleUnbounded = true;
   if (!start && !end && !duration && !rule && !dates) return;
-  auto value = icsValueOf(line);
+  auto value = icsValueOf(line, nameEnd);
   if (!value) {
     event.unknown = true;
     return;
@@ -243,11 +253,12 @@ void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
 // file to be read whole. libical drops a UID whose value is blank, so the next one names the
 // event then. A line without parameters holds its value after the first colon, whatever
 // follows (urn:uuid: UIDs).
-void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, bool tooLong) {
+void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, size_t nameEnd,
+             bool tooLong) {
   if (event.uidSeen) return;
-  auto value = icsValueOf(line);
-  bool unparameterized = line[icsNameEnd(line)] == ':';
-  if (tooLong || !value || (!unparameterized && !plainHead(line))) {
+  auto value = icsValueOf(line, nameEnd);
+  bool unparameterized = line[nameEnd] == ':';
+  if (tooLong || !value || (!unparameterized && !plainHead(line, nameEnd))) {
     event.uidSeen = true;
     scan.shape.plain = false;
     return;
@@ -272,31 +283,37 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
   while (nextLine(lines, physical)) {
     std::string_view line = physical.text;
     // A name may go on in a fold, even after an empty line.
-    char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
-    bool maybe = first == 'b' || first == 't' || first == 'e' || line.empty() ||
-                 (inEvent && (first == 'd' || first == 'r' || first == 'u'));
-    bool named = maybe && icsNameEnd(line) != std::string_view::npos;
-    ScanName name = named ? scanName(icsNameOf(line)) : ScanName::other;
-    bool take = named ? wanted(name, inEvent) : maybe && physical.folded;
+    size_t nameEnd = std::string_view::npos;
+    ScanName name = ScanName::other;
+    bool take = false;
+    if (mayBeWanted(line, inEvent)) {
+      nameEnd = icsNameEnd(line);
+      if (nameEnd != std::string_view::npos) name = scanName(icsNameOf(line, nameEnd));
+      take = nameEnd != std::string_view::npos ? wanted(name, inEvent) : physical.folded;
+    }
+    bool named = nameEnd != std::string_view::npos;
     bool tooLong = physical.cut || line.size() > icsLineTextLimit;
     if (physical.folded) {
       if (take) joined.assign(line);
       appendFolds(lines, physical, take ? &joined : nullptr, icsLineTextLimit, tooLong);
       if (take) line = joined;
+      if (take && !named) nameEnd = icsNameEnd(line);  // the name went on in a fold
     }
-    if (!take || icsNameEnd(line) == std::string_view::npos) continue;
-    if (!named) name = scanName(icsNameOf(line));  // the name went on in a fold
-    bool unreadable = tooLong || !plainHead(line);
+    if (!take || nameEnd == std::string_view::npos) continue;
+    if (!named) name = scanName(icsNameOf(line, nameEnd));
+    // libical's reading of the head matters only for the lines whose values are read.
+    auto unreadable = [&] { return tooLong || !plainHead(line, nameEnd); };
     bool begin = name == ScanName::begin, end = name == ScanName::end;
     if (name == ScanName::zoneOffset) {
       scan.zoneReach =
-          std::max(scan.zoneReach, unreadable ? scanUnbounded : scanOffsetReach(icsValueOf(line)));
+          std::max(scan.zoneReach,
+                   unreadable() ? scanUnbounded : scanOffsetReach(icsValueOf(line, nameEnd)));
       continue;
     }
     if (!inEvent) {
-      bool opens = begin && icsComponentIs(line, "VEVENT");
-      if (begin) shapeBegin(scan.shape, line, opens);
-      if (end) shapeEnd(scan.shape, line);
+      bool opens = begin && icsComponentIs(line, nameEnd, "VEVENT");
+      if (begin) shapeBegin(scan.shape, line, nameEnd, opens);
+      if (end) shapeEnd(scan.shape, line, nameEnd);
       if (opens) event = EventScan{}, inEvent = true, nesting = 0;
       continue;
     }
@@ -308,10 +325,10 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
       finishEvent(scan, event, true);
       inEvent = false;
     } else if (nesting == 0 && name == ScanName::uid) {
-      readUid(scan, event, line, tooLong);
+      readUid(scan, event, line, nameEnd, tooLong);
     } else if (nesting == 0) {
-      if (unreadable) event.unknown = true;
-      readProperty(event, line, name);
+      if (unreadable()) event.unknown = true;
+      readProperty(event, line, nameEnd, name);
     }
   }
   if (inEvent) finishEvent(scan, event, false);

@@ -6,9 +6,9 @@ namespace {
 
 constexpr unsigned char calendarKind = 1, zoneKind = 2, otherKind = 3;
 
-unsigned char kindOf(std::string_view line) {
-  if (icsComponentIs(line, "VCALENDAR")) return calendarKind;
-  if (icsComponentIs(line, "VTIMEZONE")) return zoneKind;
+unsigned char kindOf(std::string_view line, size_t nameEnd) {
+  if (icsComponentIs(line, nameEnd, "VCALENDAR")) return calendarKind;
+  if (icsComponentIs(line, nameEnd, "VTIMEZONE")) return zoneKind;
   return otherKind;
 }
 
@@ -21,8 +21,8 @@ bool placedPlainly(const IcsShape& shape) {
 
 }  // namespace
 
-void shapeBegin(IcsShape& shape, std::string_view line, bool event) {
-  unsigned char kind = event ? otherKind : kindOf(line);
+void shapeBegin(IcsShape& shape, std::string_view line, size_t nameEnd, bool event) {
+  unsigned char kind = event ? otherKind : kindOf(line, nameEnd);
   if (event || kind == zoneKind) {
     shape.plain = shape.plain && placedPlainly(shape);
     shape.bareSeen = shape.bareSeen || shape.depth == 0;
@@ -41,12 +41,12 @@ void shapeBegin(IcsShape& shape, std::string_view line, bool event) {
   shape.open[shape.depth++] = kind;
 }
 
-void shapeEnd(IcsShape& shape, std::string_view line) {
+void shapeEnd(IcsShape& shape, std::string_view line, size_t nameEnd) {
   if (shape.depth == 0) {
     shape.plain = false;
     return;
   }
-  unsigned char kind = kindOf(line);
+  unsigned char kind = kindOf(line, nameEnd);
   unsigned char open = shape.open[--shape.depth];
   if (kind != open) shape.plain = false;
 }

@@ -2,6 +2,7 @@
 // components lie as one calendar's events and zones, and which events share a UID.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,10 +21,11 @@ struct IcsShape {
 // the zones it names among them.
 inline constexpr int icsShapeZoneLimit = 64;
 
-// A BEGIN line outside events; `event`: it begins a VEVENT.
-void shapeBegin(IcsShape& shape, std::string_view line, bool event);
-// An END line outside events.
-void shapeEnd(IcsShape& shape, std::string_view line);
+// A BEGIN line outside events, its name ending at `nameEnd` (icsNameEnd); `event`: it begins a
+// VEVENT.
+void shapeBegin(IcsShape& shape, std::string_view line, size_t nameEnd, bool event);
+// An END line outside events, its name ending at `nameEnd`.
+void shapeEnd(IcsShape& shape, std::string_view line, size_t nameEnd);
 
 // A key of a UID value: equal for every two values that libical reads as the same UID (the
 // key leaves out escapes, spaces, case and bytes beyond ASCII, and looks at the first KiB), so
