@@ -63,19 +63,56 @@ size_t readMore(IcsLines& lines) {
   if (n <= 0 || lines.failed) n = 0, lines.atEnd = true;
   if (lines.regular && n < static_cast<ssize_t>(readSize)) lines.atEnd = true;
   lines.data = std::string_view(lines.buffer.data(), have + static_cast<size_t>(n));
-  lines.nextCr = lines.nextLf = std::string_view::npos;
+  lines.nextCr = lines.nextLf = lines.endsFrom = std::string_view::npos;
   return shift;
 }
 
-// A line of a text whose rest is all at hand (`atEnd`): no read can move or extend it, so the
-// line is found with one search for either end, only a long one with memchr.
+// Bit i set: byte `from + i` of `data` is a CR or LF, for the 64 bytes from `from` (or fewer, at
+// the end of `data`).
+std::uint64_t lineEndBits(std::string_view data, size_t from) {
+  size_t count = std::min<size_t>(64, data.size() - from);
+  const char* bytes = data.data() + from;
+  char copy[64] = {};  // the end of the text, padded with zero bytes
+  if (count < 64) bytes = static_cast<const char*>(std::memcpy(copy, bytes, count));
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (int block = 0; block < 4; ++block) {
+    __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
+    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(part, cr), _mm_cmpeq_epi8(part, lf));
+    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * block);
+  }
+#else
+  for (size_t i = 0; i < 64; ++i) bits |= std::uint64_t{bytes[i] == '\r' || bytes[i] == '\n'} << i;
+#endif
+  return bits;
+}
+
+// The first CR or LF at or after `from` of a text wholly at hand; the size of `data` when there
+// is none. The ends of 64 bytes are found at once and kept for the next lines; a long line is
+// searched with memchr (lineEnd) once its first bytes hold no end.
+size_t lineEndAtHand(IcsLines& lines, size_t from) {
+  constexpr int nearBlocks = 4;
+  size_t size = lines.data.size();
+  for (int block = 0; block < nearBlocks && from < size; ++block) {
+    if (lines.endsFrom == std::string_view::npos || from < lines.endsFrom ||
+        from - lines.endsFrom >= 64) {
+      lines.endsFrom = from;
+      lines.ends = lineEndBits(lines.data, from);
+    }
+    std::uint64_t after = lines.ends >> (from - lines.endsFrom);
+    if (after != 0) return from + static_cast<size_t>(std::countr_zero(after));
+    from = lines.endsFrom + 64;
+  }
+  return from < size ? lineEnd(lines, from) : size;
+}
+
+// A line of a text whose rest is all at hand (`atEnd`): no read can move or extend it.
 bool lineAtHand(IcsLines& lines, IcsLine& line) {
-  constexpr size_t nearSpan = 128;
   std::string_view data = lines.data;
   size_t begin = lines.pos;
   if (begin == data.size()) return false;
-  size_t end = icsFindEither(data, begin, nearSpan, '\r', '\n');
-  if (end == std::string_view::npos) end = lineEnd(lines, begin);
+  size_t end = lineEndAtHand(lines, begin);
   line.cut = end - begin > icsPhysicalLineLimit;
   if (line.cut) lines.cut.assign(data.substr(begin, icsPhysicalLineLimit));
   bool crlf = end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n';

@@ -33,6 +33,10 @@ struct IcsLines {
   // line end and searched again only when passed, so that a text with only one kind of line end
   // is searched for the other once per read. npos: not searched yet.
   size_t nextCr = std::string_view::npos, nextLf = std::string_view::npos;
+  // Once all of the text is at hand, the CR and LF bytes among the 64 from `endsFrom` (bit i:
+  // byte endsFrom + i), found at once for the lines that end there. npos: none found yet.
+  size_t endsFrom = std::string_view::npos;
+  std::uint64_t ends = 0;
 };
 
 // One physical line.
