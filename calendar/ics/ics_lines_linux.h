@@ -4,8 +4,11 @@
 
 #include <fcntl.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,5 +119,60 @@ inline bool equalsNoCase(std::string_view a, std::string_view b) {
     char x = a[i], y = b[i];
     if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
   }
+  return true;
+}
+
+// A name prepared for icsNameIs, which compares it with a line's first bytes a word at a time:
+// its first and last eight bytes with letters in lower case (`head`, `tail`), 0x20 where a byte
+// is a letter (`headFold`, `tailFold`: a byte ORed with it is a letter of either case in lower
+// case), and the bytes that the head holds of it (`headMask`).
+struct IcsNamePattern {
+  size_t size = 0;
+  std::uint64_t head = 0, headFold = 0, headMask = 0, tail = 0, tailFold = 0;
+};
+
+// `name`: 1 to 16 bytes, upper-case letters, digits or '-'.
+consteval IcsNamePattern icsNamePattern(std::string_view name) {
+  auto word = [&](size_t from, bool fold) {
+    std::array<unsigned char, 8> bytes{};
+    for (size_t i = 0; i < 8 && from + i < name.size(); ++i) {
+      char c = name[from + i];
+      bool letter = c >= 'A' && c <= 'Z';
+      bytes[i] = static_cast<unsigned char>(fold ? (letter ? 0x20 : 0) : (letter ? c | 0x20 : c));
+    }
+    return std::bit_cast<std::uint64_t>(bytes);
+  };
+  std::array<unsigned char, 8> mask{};
+  for (size_t i = 0; i < 8 && i < name.size(); ++i) mask[i] = 0xff;
+  size_t tailFrom = name.size() > 8 ? name.size() - 8 : 0;
+  return {name.size(),           word(0, false),
+          word(0, true),         std::bit_cast<std::uint64_t>(mask),
+          word(tailFrom, false), word(tailFrom, true)};
+}
+
+// Eight bytes of `text` from `at` in the order of memory, zero bytes past its end.
+inline std::uint64_t icsWordAt(std::string_view text, size_t at) {
+  std::array<char, 8> bytes{};
+  if (at + 8 <= text.size()) {
+    std::memcpy(bytes.data(), text.data() + at, 8);
+  } else {
+    for (size_t i = 0; at + i < text.size(); ++i) bytes[i] = text[at + i];
+  }
+  return std::bit_cast<std::uint64_t>(bytes);
+}
+
+// Whether `line` has a name end (icsNameEnd) and its name (icsNameOf) is `name`, ignoring case;
+// when it is, `nameEnd` is set to the name end. Inline and without a search: the scan asks it of
+// most lines of every file.
+inline bool icsNameIs(std::string_view line, const IcsNamePattern& name, size_t& nameEnd) {
+  if (line.size() <= name.size) return false;
+  if (((icsWordAt(line, 0) | name.headFold) & name.headMask) != name.head) return false;
+  if (name.size > 8 && (icsWordAt(line, name.size - 8) | name.tailFold) != name.tail) return false;
+  size_t at = name.size;  // the trailing white space and zero bytes that icsNameOf leaves out
+  while (at < line.size() &&
+         (line[at] == ' ' || line[at] == '\0' || (line[at] >= '\t' && line[at] <= '\r')))
+    ++at;
+  if (at == line.size() || (line[at] != ';' && line[at] != ':')) return false;
+  nameEnd = at;
   return true;
 }

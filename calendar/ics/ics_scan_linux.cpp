@@ -45,37 +45,44 @@ enum class ScanName : unsigned char {
   zoneOffset
 };
 
-ScanName scanName(std::string_view name) {
-  if (name.size() < 3 || name.size() > 13) return ScanName::other;
-  auto is = [&](const char* text) { return equalsNoCase(name, text); };
-  switch (name[0] | 0x20) {
+constexpr IcsNamePattern beginName = icsNamePattern("BEGIN"), endName = icsNamePattern("END"),
+                         uidName = icsNamePattern("UID"), startName = icsNamePattern("DTSTART"),
+                         endTimeName = icsNamePattern("DTEND"),
+                         durationName = icsNamePattern("DURATION"),
+                         ruleName = icsNamePattern("RRULE"), datesName = icsNamePattern("RDATE"),
+                         recurrenceIdName = icsNamePattern("RECURRENCE-ID"),
+                         offsetFromName = icsNamePattern("TZOFFSETFROM"),
+                         offsetToName = icsNamePattern("TZOFFSETTO");
+
+// The name of `line` when it is one that the scan reads, setting `nameEnd`; the names of DTSTART,
+// DTEND, DURATION, RRULE, RDATE, RECURRENCE-ID and UID only `inEvent`.
+ScanName scanName(std::string_view line, bool inEvent, size_t& nameEnd) {
+  if (line.empty()) return ScanName::other;
+  auto is = [&](const IcsNamePattern& name) { return icsNameIs(line, name, nameEnd); };
+  switch (line[0] | 0x20) {
     case 'b':
-      return is("BEGIN") ? ScanName::begin : ScanName::other;
+      return is(beginName) ? ScanName::begin : ScanName::other;
     case 'e':
-      return is("END") ? ScanName::end : ScanName::other;
-    case 'u':
-      return is("UID") ? ScanName::uid : ScanName::other;
-    case 'd':
-      return is("DTSTART")    ? ScanName::start
-             : is("DTEND")    ? ScanName::endTime
-             : is("DURATION") ? ScanName::duration
-                              : ScanName::other;
-    case 'r':
-      return is("RRULE")           ? ScanName::rule
-             : is("RDATE")         ? ScanName::dates
-             : is("RECURRENCE-ID") ? ScanName::recurrenceId
-                                   : ScanName::other;
+      return is(endName) ? ScanName::end : ScanName::other;
     case 't':
-      return is("TZOFFSETFROM") || is("TZOFFSETTO") ? ScanName::zoneOffset : ScanName::other;
+      return is(offsetFromName) || is(offsetToName) ? ScanName::zoneOffset : ScanName::other;
+    case 'u':
+      return inEvent && is(uidName) ? ScanName::uid : ScanName::other;
+    case 'd':
+      return !inEvent           ? ScanName::other
+             : is(startName)    ? ScanName::start
+             : is(endTimeName)  ? ScanName::endTime
+             : is(durationName) ? ScanName::duration
+                                : ScanName::other;
+    case 'r':
+      return !inEvent               ? ScanName::other
+             : is(ruleName)         ? ScanName::rule
+             : is(datesName)        ? ScanName::dates
+             : is(recurrenceIdName) ? ScanName::recurrenceId
+                                    : ScanName::other;
     default:
       return ScanName::other;
   }
-}
-
-// Outside an event only BEGIN and END matter, and zone offsets anywhere.
-bool wanted(ScanName name, bool inEvent) {
-  return name == ScanName::begin || name == ScanName::end || name == ScanName::zoneOffset ||
-         (inEvent && name != ScanName::other);
 }
 
 // Whether a line may hold a wanted name, by its first letter (see scanName); an empty line may,
@@ -282,25 +289,26 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
   IcsLine physical;
   while (nextLine(lines, physical)) {
     std::string_view line = physical.text;
-    // A name may go on in a fold, even after an empty line.
     size_t nameEnd = std::string_view::npos;
-    ScanName name = ScanName::other;
-    bool take = false;
-    if (mayBeWanted(line, inEvent)) {
-      nameEnd = icsNameEnd(line);
-      if (nameEnd != std::string_view::npos) name = scanName(icsNameOf(line, nameEnd));
-      take = nameEnd != std::string_view::npos ? wanted(name, inEvent) : physical.folded;
-    }
-    bool named = nameEnd != std::string_view::npos;
+    ScanName name = scanName(line, inEvent, nameEnd);
+    bool named = name != ScanName::other;
+    // A name may go on in a fold, even after an empty line: a line that may begin a wanted name
+    // and has no name end of its own is joined with its folds and looked at again.
+    bool take = named || (physical.folded && mayBeWanted(line, inEvent) &&
+                          icsNameEnd(line) == std::string_view::npos);
     bool tooLong = physical.cut || line.size() > icsLineTextLimit;
     if (physical.folded) {
       if (take) joined.assign(line);
       appendFolds(lines, physical, take ? &joined : nullptr, icsLineTextLimit, tooLong);
       if (take) line = joined;
-      if (take && !named) nameEnd = icsNameEnd(line);  // the name went on in a fold
     }
-    if (!take || nameEnd == std::string_view::npos) continue;
-    if (!named) name = scanName(icsNameOf(line, nameEnd));
+    if (!take) continue;
+    if (!named) {
+      nameEnd = icsNameEnd(line);
+      if (nameEnd == std::string_view::npos) continue;
+      size_t joinedEnd = nameEnd;
+      name = scanName(line, true, joinedEnd);
+    }
     // libical's reading of the head matters only for the lines whose values are read.
     auto unreadable = [&] { return tooLong || !plainHead(line, nameEnd); };
     bool begin = name == ScanName::begin, end = name == ScanName::end;
