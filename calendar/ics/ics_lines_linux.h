@@ -161,13 +161,18 @@ inline std::uint64_t icsWordAt(std::string_view text, size_t at) {
   return std::bit_cast<std::uint64_t>(bytes);
 }
 
+// Whether `text` begins with the name of `name`, ignoring case.
+inline bool icsStartsWith(std::string_view text, const IcsNamePattern& name) {
+  if (text.size() < name.size) return false;
+  if (((icsWordAt(text, 0) | name.headFold) & name.headMask) != name.head) return false;
+  return name.size <= 8 || (icsWordAt(text, name.size - 8) | name.tailFold) == name.tail;
+}
+
 // Whether `line` has a name end (icsNameEnd) and its name (icsNameOf) is `name`, ignoring case;
 // when it is, `nameEnd` is set to the name end. Inline and without a search: the scan asks it of
 // most lines of every file.
 inline bool icsNameIs(std::string_view line, const IcsNamePattern& name, size_t& nameEnd) {
-  if (line.size() <= name.size) return false;
-  if (((icsWordAt(line, 0) | name.headFold) & name.headMask) != name.head) return false;
-  if (name.size > 8 && (icsWordAt(line, name.size - 8) | name.tailFold) != name.tail) return false;
+  if (line.size() <= name.size || !icsStartsWith(line, name)) return false;
   size_t at = name.size;  // the trailing white space and zero bytes that icsNameOf leaves out
   while (at < line.size() &&
          (line[at] == ' ' || line[at] == '\0' || (line[at] >= '\t' && line[at] <= '\r')))
@@ -175,4 +180,9 @@ inline bool icsNameIs(std::string_view line, const IcsNamePattern& name, size_t&
   if (at == line.size() || (line[at] != ';' && line[at] != ':')) return false;
   nameEnd = at;
   return true;
+}
+
+// icsComponentIs for a kind prepared with icsNamePattern.
+inline bool icsComponentIs(std::string_view line, size_t nameEnd, const IcsNamePattern& kind) {
+  return nameEnd != std::string_view::npos && icsStartsWith(line.substr(nameEnd + 1), kind);
 }

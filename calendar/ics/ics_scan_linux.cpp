@@ -319,9 +319,10 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
       continue;
     }
     if (!inEvent) {
-      bool opens = begin && icsComponentIs(line, nameEnd, "VEVENT");
-      if (begin) shapeBegin(scan.shape, line, nameEnd, opens);
-      if (end) shapeEnd(scan.shape, line, nameEnd);
+      IcsComponent component = icsComponentOf(line, nameEnd);
+      bool opens = begin && component == IcsComponent::event;
+      if (begin) shapeBegin(scan.shape, component);
+      if (end) shapeEnd(scan.shape, component);
       if (opens) event = EventScan{}, inEvent = true, nesting = 0;
       continue;
     }
