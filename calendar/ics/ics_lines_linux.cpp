@@ -63,17 +63,27 @@ size_t readMore(IcsLines& lines) {
   if (n <= 0 || lines.failed) n = 0, lines.atEnd = true;
   if (lines.regular && n < static_cast<ssize_t>(readSize)) lines.atEnd = true;
   lines.data = std::string_view(lines.buffer.data(), have + static_cast<size_t>(n));
-  lines.nextCr = lines.nextLf = lines.endsFrom = std::string_view::npos;
+  lines.nextCr = lines.nextLf = std::string_view::npos;
+  lines.endsTo = 0;
   return shift;
+}
+
+// The kept part of a line cut at `begin`, copied aside; out of the way of the lines that fit.
+[[gnu::noinline]] std::string_view cutLine(IcsLines& lines, size_t begin) {
+  lines.cut.assign(lines.data.substr(begin, icsPhysicalLineLimit));
+  return lines.cut;
 }
 
 // Bit i set: byte `from + i` of `data` is a CR or LF, for the 64 bytes from `from` (or fewer, at
 // the end of `data`).
-std::uint64_t lineEndBits(std::string_view data, size_t from) {
+[[gnu::noinline]] std::uint64_t lineEndBits(std::string_view data, size_t from) {
   size_t count = std::min<size_t>(64, data.size() - from);
   const char* bytes = data.data() + from;
-  char copy[64] = {};  // the end of the text, padded with zero bytes
-  if (count < 64) bytes = static_cast<const char*>(std::memcpy(copy, bytes, count));
+  char copy[64];  // the end of the text, padded with zero bytes
+  if (count < 64) {
+    std::memset(copy, 0, sizeof copy);
+    bytes = static_cast<const char*>(std::memcpy(copy, bytes, count));
+  }
   std::uint64_t bits = 0;
 #if defined(__SSE2__)
   __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
@@ -94,31 +104,34 @@ std::uint64_t lineEndBits(std::string_view data, size_t from) {
 size_t lineEndAtHand(IcsLines& lines, size_t from) {
   constexpr int nearBlocks = 4;
   size_t size = lines.data.size();
-  for (int block = 0; block < nearBlocks && from < size; ++block) {
-    if (lines.endsFrom == std::string_view::npos || from < lines.endsFrom ||
-        from - lines.endsFrom >= 64) {
-      lines.endsFrom = from;
+  for (int block = 0; block < nearBlocks; ++block) {
+    if (from >= lines.endsTo) {
+      if (from >= size) return size;
       lines.ends = lineEndBits(lines.data, from);
+      lines.endsFrom = from;
+      lines.endsTo = std::min(from + 64, size);
     }
     std::uint64_t after = lines.ends >> (from - lines.endsFrom);
     if (after != 0) return from + static_cast<size_t>(std::countr_zero(after));
-    from = lines.endsFrom + 64;
+    from = lines.endsTo;
   }
   return from < size ? lineEnd(lines, from) : size;
 }
 
 // A line of a text whose rest is all at hand (`atEnd`): no read can move or extend it.
 bool lineAtHand(IcsLines& lines, IcsLine& line) {
-  std::string_view data = lines.data;
-  size_t begin = lines.pos;
-  if (begin == data.size()) return false;
+  const char* bytes = lines.data.data();
+  size_t size = lines.data.size(), begin = lines.pos;
+  if (begin == size) {
+    line = IcsLine{};
+    return false;
+  }
   size_t end = lineEndAtHand(lines, begin);
+  size_t next = end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+  next = std::min(next, size);
+  line.folded = next < size && (bytes[next] == ' ' || bytes[next] == '\t');
   line.cut = end - begin > icsPhysicalLineLimit;
-  if (line.cut) lines.cut.assign(data.substr(begin, icsPhysicalLineLimit));
-  bool crlf = end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n';
-  size_t next = std::min(end + (crlf ? 2 : 1), data.size());
-  line.folded = next < data.size() && (data[next] == ' ' || data[next] == '\t');
-  line.text = line.cut ? std::string_view(lines.cut) : data.substr(begin, end - begin);
+  line.text = line.cut ? cutLine(lines, begin) : std::string_view(bytes + begin, end - begin);
   lines.pos = next;
   return true;
 }
@@ -132,9 +145,11 @@ IcsLines linesOfText(std::string_view text) {
   return lines;
 }
 
+namespace {
+
 // While a line is being found, `pos` stays at its start, so that reading more keeps it; a line
 // cut at the limit is copied aside and its rest is dropped from the buffer as it is passed over.
-bool nextLine(IcsLines& lines, IcsLine& line) {
+[[gnu::noinline]] bool lineRead(IcsLines& lines, IcsLine& line) {
   line = IcsLine{};
   if (lines.pos == lines.data.size()) readMore(lines);
   if (lines.atEnd) return lineAtHand(lines, line);
@@ -169,6 +184,13 @@ bool nextLine(IcsLines& lines, IcsLine& line) {
   line.text = line.cut ? std::string_view(lines.cut) : lines.data.substr(begin, end - begin);
   lines.pos = next;
   return true;
+}
+
+}  // namespace
+
+// Most texts are at hand whole from their first line on: a file that fit in one read.
+bool nextLine(IcsLines& lines, IcsLine& line) {
+  return lines.atEnd ? lineAtHand(lines, line) : lineRead(lines, line);
 }
 
 void appendFolds(IcsLines& lines, IcsLine& physical, std::string* line, size_t limit, bool& cut) {

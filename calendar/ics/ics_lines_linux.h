@@ -36,9 +36,9 @@ struct IcsLines {
   // line end and searched again only when passed, so that a text with only one kind of line end
   // is searched for the other once per read. npos: not searched yet.
   size_t nextCr = std::string_view::npos, nextLf = std::string_view::npos;
-  // Once all of the text is at hand, the CR and LF bytes among the 64 from `endsFrom` (bit i:
-  // byte endsFrom + i), found at once for the lines that end there. npos: none found yet.
-  size_t endsFrom = std::string_view::npos;
+  // Once all of the text is at hand, the CR and LF bytes from `endsFrom` to `endsTo` (bit i:
+  // byte endsFrom + i; at most 64), found at once for the lines that end there.
+  size_t endsFrom = 0, endsTo = 0;
   std::uint64_t ends = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "ics_scan_values_linux.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -163,17 +164,25 @@ void readDates(EventScan& event, std::string_view value) {
 // Whether libical finds the line's value where icsValueOf does, with no parameter after it. It
 // takes a quote in a parameter's name as part of the name, a colon or quote after a backslash as
 // no separator, nor a separator right after a semicolon; and it reads a TZID on to the last colon
-// before the next semicolon, so a colon after the value may hide a RANGE.
-bool plainHead(std::string_view line, size_t nameEnd) {
+// before the next semicolon, so a colon after the value may hide a RANGE. Sets `value` to the
+// value when it finds one, which is icsValueOf's when the head is plain.
+bool plainHead(std::string_view line, size_t nameEnd, std::optional<std::string_view>& value) {
+  static constexpr auto separator = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("\\\":;=")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
   bool inName = false, quoted = false;
   for (size_t i = nameEnd; i < line.size(); ++i) {
     char c = line[i];
+    if (!separator[static_cast<unsigned char>(c)]) continue;  // most bytes of a head
     if (c == '\\' || (c == '"' && inName)) return false;
     if (c == '"') {
       quoted = !quoted;
     } else if (quoted) {
       continue;
     } else if (c == ':') {
+      value = line.substr(i + 1);
       return line.find(':', i + 1) == std::string_view::npos;
     } else if (c == ';' && i + 1 < line.size() && (line[i + 1] == ':' || line[i + 1] == ';')) {
       return false;
@@ -186,22 +195,22 @@ bool plainHead(std::string_view line, size_t nameEnd) {
 
 // An override with a RANGE (THISANDFUTURE) moves every later instance of its series by its own
 // shift, which may take them past the series' last one.
-bool hasRange(std::string_view line, size_t nameEnd) {
-  auto value = icsValueOf(line, nameEnd);
+bool hasRange(std::string_view line, std::optional<std::string_view> value) {
   std::string_view head = line.substr(0, value ? size_t(value->data() - line.data()) : line.size());
   for (size_t at = 0; at + 6 <= head.size(); ++at)
     if (equalsNoCase(head.substr(at, 6), "RANGE=")) return true;
   return false;
 }
 
-void readProperty(EventScan& event, std::string_view line, size_t nameEnd, ScanName name) {
+// A line of the event whose head is plain (plainHead), with its value.
+void readProperty(EventScan& event, std::string_view line, std::optional<std::string_view> value,
+                  ScanName name) {
   bool start = name == ScanName::start, end = name == ScanName::endTime;
   bool duration = name == ScanName::duration, rule = name == ScanName::rule;
   bool dates = name == ScanName::dates;
-  if (name == ScanName::recurrenceId && hasRange(line, nameEnd))
+  if (name == ScanName::recurrenceId && hasRange(line, value))
     event.hasRule = event.ruleUnbounded = true;
   if (!start && !end && !duration && !rule && !dates) return;
-  auto value = icsValueOf(line, nameEnd);
   if (!value) {
     event.unknown = true;
     return;
@@ -263,9 +272,10 @@ void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
 void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, size_t nameEnd,
              bool tooLong) {
   if (event.uidSeen) return;
-  auto value = icsValueOf(line, nameEnd);
+  std::optional<std::string_view> value;
   bool unparameterized = line[nameEnd] == ':';
-  if (tooLong || !value || (!unparameterized && !plainHead(line, nameEnd))) {
+  if (unparameterized) value = line.substr(nameEnd + 1);
+  if (tooLong || !(unparameterized || plainHead(line, nameEnd, value)) || !value) {
     event.uidSeen = true;
     scan.shape.plain = false;
     return;
@@ -310,12 +320,12 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
       name = scanName(line, true, joinedEnd);
     }
     // libical's reading of the head matters only for the lines whose values are read.
-    auto unreadable = [&] { return tooLong || !plainHead(line, nameEnd); };
+    std::optional<std::string_view> value;
+    auto readable = [&] { return !tooLong && plainHead(line, nameEnd, value); };
     bool begin = name == ScanName::begin, end = name == ScanName::end;
     if (name == ScanName::zoneOffset) {
       scan.zoneReach =
-          std::max(scan.zoneReach,
-                   unreadable() ? scanUnbounded : scanOffsetReach(icsValueOf(line, nameEnd)));
+          std::max(scan.zoneReach, readable() ? scanOffsetReach(value) : scanUnbounded);
       continue;
     }
     if (!inEvent) {
@@ -335,9 +345,10 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
       inEvent = false;
     } else if (nesting == 0 && name == ScanName::uid) {
       readUid(scan, event, line, nameEnd, tooLong);
+    } else if (nesting == 0 && !readable()) {
+      event.unknown = true;  // which no later line of the event undoes
     } else if (nesting == 0) {
-      if (unreadable()) event.unknown = true;
-      readProperty(event, line, nameEnd, name);
+      readProperty(event, line, value, name);
     }
   }
   if (inEvent) finishEvent(scan, event, false);
