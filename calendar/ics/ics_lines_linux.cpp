@@ -254,41 +254,33 @@ bool closeIcsFile(IcsLines& lines) {
 }
 
 // Sixteen bytes are compared at a time where the processor can, else one.
-size_t icsFindEither(std::string_view text, size_t from, size_t span, char a, char b) {
+size_t icsFindEither(std::string_view text, size_t from, char a, char b) {
   const char* bytes = text.data();
   size_t size = text.size();
-  if (from >= size) return std::string_view::npos;
-  size_t stop = span < size - from ? from + span : size;
 #if defined(__SSE2__)
   if (size >= 16) {
     __m128i aBytes = _mm_set1_epi8(a), bBytes = _mm_set1_epi8(b);
-    for (size_t at = from; at < stop; at += 16) {
+    for (size_t at = from; at < size; at += 16) {
       size_t load = std::min(at, size - 16);  // the last block overlaps the one before
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + load));
       __m128i equal = _mm_or_si128(_mm_cmpeq_epi8(block, aBytes), _mm_cmpeq_epi8(block, bBytes));
       unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(equal)) >> (at - load);
-      if (hits == 0) continue;
-      size_t found = at + static_cast<size_t>(std::countr_zero(hits));
-      return found < stop ? found : std::string_view::npos;
+      if (hits != 0) return at + static_cast<size_t>(std::countr_zero(hits));
     }
     return std::string_view::npos;
   }
 #endif
-  for (size_t at = from; at < stop; ++at)
+  for (size_t at = from; at < size; ++at)
     if (bytes[at] == a || bytes[at] == b) return at;
   return std::string_view::npos;
 }
 
 size_t icsNameEnd(std::string_view line) {
-  return icsFindEither(line, 0, line.size(), ';', ':');
+  return icsFindEither(line, 0, ';', ':');
 }
 
 std::string_view icsNameOf(std::string_view line) {
-  return icsNameOf(line, icsNameEnd(line));
-}
-
-std::string_view icsNameOf(std::string_view line, size_t nameEnd) {
-  std::string_view name = line.substr(0, nameEnd);
+  std::string_view name = line.substr(0, icsNameEnd(line));
   // libical is given zero bytes as spaces (see essentialText).
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0' ||
                            (name.back() >= '\t' && name.back() <= '\r')))
@@ -297,23 +289,17 @@ std::string_view icsNameOf(std::string_view line, size_t nameEnd) {
 }
 
 bool icsComponentIs(std::string_view line, std::string_view kind) {
-  return icsComponentIs(line, icsNameEnd(line), kind);
-}
-
-bool icsComponentIs(std::string_view line, size_t nameEnd, std::string_view kind) {
-  if (nameEnd == std::string_view::npos) return false;
-  std::string_view rest = line.substr(nameEnd + 1);
+  size_t at = icsNameEnd(line);
+  if (at == std::string_view::npos) return false;
+  std::string_view rest = line.substr(at + 1);
   return rest.size() >= kind.size() && equalsNoCase(rest.substr(0, kind.size()), kind);
 }
 
 std::optional<std::string_view> icsValueOf(std::string_view line) {
-  return icsValueOf(line, icsNameEnd(line));
-}
-
-std::optional<std::string_view> icsValueOf(std::string_view line, size_t nameEnd) {
-  if (nameEnd != std::string_view::npos && line[nameEnd] == ':') return line.substr(nameEnd + 1);
+  size_t at = icsNameEnd(line);
+  if (at != std::string_view::npos && line[at] == ':') return line.substr(at + 1);
   bool quoted = false;
-  for (size_t i = nameEnd == std::string_view::npos ? line.size() : nameEnd; i < line.size(); ++i) {
+  for (size_t i = at == std::string_view::npos ? line.size() : at; i < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
     if (line[i] == ':' && !quoted) return line.substr(i + 1);
   }

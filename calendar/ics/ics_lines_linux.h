@@ -93,6 +93,10 @@ bool readIcsFile(const std::string& path, bool regular, Use&& use) {
   return readIcsFile(AT_FDCWD, path.c_str(), regular, use);
 }
 
+// The first byte of `text` at or after `from` that is `a` or `b`; npos when there is none.
+// Names are short: two calls of memchr, one per byte, cost more than such a name.
+size_t icsFindEither(std::string_view text, size_t from, char a, char b);
+
 // Content lines, read as libical reads them: the name ends at the first semicolon or colon
 // (npos: the line has neither) and is taken without trailing white space or zero bytes; the
 // value follows the first colon outside double quotes; names ignore case. A BEGIN or END line
@@ -102,16 +106,7 @@ size_t icsNameEnd(std::string_view line);
 std::string_view icsNameOf(std::string_view line);
 bool icsComponentIs(std::string_view line, std::string_view kind);
 std::optional<std::string_view> icsValueOf(std::string_view line);
-// The same, given the line's icsNameEnd (`nameEnd`), for readers that look at a line more than
-// once.
-std::string_view icsNameOf(std::string_view line, size_t nameEnd);
-bool icsComponentIs(std::string_view line, size_t nameEnd, std::string_view kind);
-std::optional<std::string_view> icsValueOf(std::string_view line, size_t nameEnd);
 
-// The first byte of `text` at or after `from` and before `from + span` that is `a` or `b`;
-// npos when there is none there. Lines and names are short: two calls of memchr, one per byte,
-// cost more than such a line.
-size_t icsFindEither(std::string_view text, size_t from, size_t span, char a, char b);
 // Inline: the scan compares a few names on most lines of every file.
 inline bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
