@@ -76,7 +76,7 @@ size_t readMore(IcsLines& lines) {
 
 // Bit i set: byte `from + i` of `data` is a CR or LF, for the 64 bytes from `from` (or fewer, at
 // the end of `data`).
-[[gnu::noinline]] std::uint64_t lineEndBits(std::string_view data, size_t from) {
+std::uint64_t lineEndBits(std::string_view data, size_t from) {
   size_t count = std::min<size_t>(64, data.size() - from);
   const char* bytes = data.data() + from;
   char copy[64];  // the end of the text, padded with zero bytes

@@ -275,7 +275,8 @@ void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, size_t 
   std::optional<std::string_view> value;
   bool unparameterized = line[nameEnd] == ':';
   if (unparameterized) value = line.substr(nameEnd + 1);
-  if (tooLong || !(unparameterized || plainHead(line, nameEnd, value)) || !value) {
+  bool readable = unparameterized || plainHead(line, nameEnd, value);
+  if (tooLong || !readable || !value) {
     event.uidSeen = true;
     scan.shape.plain = false;
     return;
@@ -313,11 +314,10 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
       if (take) line = joined;
     }
     if (!take) continue;
-    if (!named) {
+    if (!named) {  // the name went on in a fold, or has no end
       nameEnd = icsNameEnd(line);
       if (nameEnd == std::string_view::npos) continue;
-      size_t joinedEnd = nameEnd;
-      name = scanName(line, true, joinedEnd);
+      name = scanName(line, true, nameEnd);
     }
     // libical's reading of the head matters only for the lines whose values are read.
     std::optional<std::string_view> value;
