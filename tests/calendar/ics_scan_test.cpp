@@ -1,11 +1,13 @@
 // The cheap scan that lets the store pass over files far from the range unparsed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "ics_linux.h"
 #include "ics_scan_linux.h"
+#include "ics_scan_values_linux.h"
 #include "ics_test_support.h"
 
 namespace {
@@ -153,6 +155,38 @@ TEST(IcsScanTest, ScansFilesAsTexts) {
     }
   }
   std::filesystem::remove_all(folder);
+}
+
+// A stamp as read field by field with scanDigits, which checks each field's bounds itself.
+std::optional<ScanSeconds> stampByFields(std::string_view v, bool* isDate) {
+  auto y = scanDigits(v, 0, 4), mo = scanDigits(v, 4, 2), d = scanDigits(v, 6, 2);
+  if (!y || !mo || !d || *y < 1 || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
+  auto first =
+      std::chrono::year(static_cast<int>(*y)) / std::chrono::month(static_cast<unsigned>(*mo)) / 1;
+  ScanSeconds seconds = (std::chrono::sys_days(first).time_since_epoch().count() + *d - 1) * day;
+  *isDate = v.size() == 8;
+  if (v.size() == 8) return seconds;
+  if ((v.size() != 15 && v.size() != 16) || v[8] != 'T' || (v.size() == 16 && v[15] != 'Z'))
+    return std::nullopt;
+  auto h = scanDigits(v, 9, 2), mi = scanDigits(v, 11, 2), sec = scanDigits(v, 13, 2);
+  if (!h || !mi || !sec || *h > 23 || *mi > 59 || *sec > 60) return std::nullopt;
+  return seconds + *h * 3600 + *mi * 60 + *sec;
+}
+
+// Stamps are read as their fields are, whatever byte stands anywhere in them or where they end.
+TEST(IcsScanTest, StampsAsFieldsRead) {
+  for (std::string stamp : {"20240229", "00010101T000000", "99991231T235960Z", "20241331T2460"}) {
+    for (size_t at = 0; at <= stamp.size(); ++at) {
+      for (char put : {'0', '9', '/', ':', 'T', 'Z', 't', '-', '+', ' ', '\0', '\xff'}) {
+        std::string text = stamp.substr(0, at) + put + stamp.substr(std::min(at + 1, stamp.size()));
+        for (std::string_view v : {std::string_view(text), std::string_view(text).substr(0, at)}) {
+          bool isDate = false, expectedIsDate = false;
+          EXPECT_EQ(scanStamp(v, &isDate), stampByFields(v, &expectedIsDate)) << v;
+          EXPECT_EQ(isDate, expectedIsDate) << v;
+        }
+      }
+    }
+  }
 }
 
 // Times inside VTIMEZONE blocks are not event times; a file without VEVENT has no events.
