@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -60,7 +64,76 @@ size_t readMore(IcsLines& lines) {
   if (lines.regular && n < static_cast<ssize_t>(readSize)) lines.atEnd = true;
   lines.data = std::string_view(lines.buffer.data(), have + static_cast<size_t>(n));
   lines.nextCr = lines.nextLf = std::string_view::npos;
+  lines.endsTo = 0;
   return shift;
+}
+
+// The kept part of a line cut at `begin`, copied aside; out of the way of the lines that fit.
+[[gnu::noinline]] std::string_view cutLine(IcsLines& lines, size_t begin) {
+  lines.cut.assign(lines.data.substr(begin, icsPhysicalLineLimit));
+  return lines.cut;
+}
+
+// Bit i set: byte `from + i` of `data` is a CR or LF, for the 64 bytes from `from` (or fewer, at
+// the end of `data`).
+std::uint64_t lineEndBits(std::string_view data, size_t from) {
+  size_t count = std::min<size_t>(64, data.size() - from);
+  const char* bytes = data.data() + from;
+  char copy[64];  // the end of the text, padded with zero bytes
+  if (count < 64) {
+    std::memset(copy, 0, sizeof copy);
+    bytes = static_cast<const char*>(std::memcpy(copy, bytes, count));
+  }
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (int block = 0; block < 4; ++block) {
+    __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
+    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(part, cr), _mm_cmpeq_epi8(part, lf));
+    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * block);
+  }
+#else
+  for (size_t i = 0; i < 64; ++i) bits |= std::uint64_t{bytes[i] == '\r' || bytes[i] == '\n'} << i;
+#endif
+  return bits;
+}
+
+// The first CR or LF at or after `from` of a text wholly at hand; the size of `data` when there
+// is none. The ends of 64 bytes are found at once and kept for the next lines; a long line is
+// searched with memchr (lineEnd) once its first bytes hold no end.
+size_t lineEndAtHand(IcsLines& lines, size_t from) {
+  constexpr int nearBlocks = 4;
+  size_t size = lines.data.size();
+  for (int block = 0; block < nearBlocks; ++block) {
+    if (from >= lines.endsTo) {
+      if (from >= size) return size;
+      lines.ends = lineEndBits(lines.data, from);
+      lines.endsFrom = from;
+      lines.endsTo = std::min(from + 64, size);
+    }
+    std::uint64_t after = lines.ends >> (from - lines.endsFrom);
+    if (after != 0) return from + static_cast<size_t>(std::countr_zero(after));
+    from = lines.endsTo;
+  }
+  return from < size ? lineEnd(lines, from) : size;
+}
+
+// A line of a text whose rest is all at hand (`atEnd`): no read can move or extend it.
+bool lineAtHand(IcsLines& lines, IcsLine& line) {
+  const char* bytes = lines.data.data();
+  size_t size = lines.data.size(), begin = lines.pos;
+  if (begin == size) {
+    line = IcsLine{};
+    return false;
+  }
+  size_t end = lineEndAtHand(lines, begin);
+  size_t next = end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+  next = std::min(next, size);
+  line.folded = next < size && (bytes[next] == ' ' || bytes[next] == '\t');
+  line.cut = end - begin > icsPhysicalLineLimit;
+  line.text = line.cut ? cutLine(lines, begin) : std::string_view(bytes + begin, end - begin);
+  lines.pos = next;
+  return true;
 }
 
 }  // namespace
@@ -72,11 +145,14 @@ IcsLines linesOfText(std::string_view text) {
   return lines;
 }
 
+namespace {
+
 // While a line is being found, `pos` stays at its start, so that reading more keeps it; a line
 // cut at the limit is copied aside and its rest is dropped from the buffer as it is passed over.
-bool nextLine(IcsLines& lines, IcsLine& line) {
+[[gnu::noinline]] bool lineRead(IcsLines& lines, IcsLine& line) {
   line = IcsLine{};
   if (lines.pos == lines.data.size()) readMore(lines);
+  if (lines.atEnd) return lineAtHand(lines, line);
   if (lines.pos == lines.data.size()) return false;
   size_t end = lineEnd(lines, lines.pos);
   while (end == lines.data.size() && !lines.atEnd && end - lines.pos <= icsPhysicalLineLimit) {
@@ -108,6 +184,13 @@ bool nextLine(IcsLines& lines, IcsLine& line) {
   line.text = line.cut ? std::string_view(lines.cut) : lines.data.substr(begin, end - begin);
   lines.pos = next;
   return true;
+}
+
+}  // namespace
+
+// Most texts are at hand whole from their first line on: a file that fit in one read.
+bool nextLine(IcsLines& lines, IcsLine& line) {
+  return lines.atEnd ? lineAtHand(lines, line) : lineRead(lines, line);
 }
 
 void appendFolds(IcsLines& lines, IcsLine& physical, std::string* line, size_t limit, bool& cut) {
@@ -170,11 +253,30 @@ bool closeIcsFile(IcsLines& lines) {
   return !lines.failed;
 }
 
-size_t icsNameEnd(std::string_view line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ';' || line[i] == ':') return i;
+// Sixteen bytes are compared at a time where the processor can, else one.
+size_t icsFindEither(std::string_view text, size_t from, char a, char b) {
+  const char* bytes = text.data();
+  size_t size = text.size();
+#if defined(__SSE2__)
+  if (size >= 16) {
+    __m128i aBytes = _mm_set1_epi8(a), bBytes = _mm_set1_epi8(b);
+    for (size_t at = from; at < size; at += 16) {
+      size_t load = std::min(at, size - 16);  // the last block overlaps the one before
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + load));
+      __m128i equal = _mm_or_si128(_mm_cmpeq_epi8(block, aBytes), _mm_cmpeq_epi8(block, bBytes));
+      unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(equal)) >> (at - load);
+      if (hits != 0) return at + static_cast<size_t>(std::countr_zero(hits));
+    }
+    return std::string_view::npos;
   }
+#endif
+  for (size_t at = from; at < size; ++at)
+    if (bytes[at] == a || bytes[at] == b) return at;
   return std::string_view::npos;
+}
+
+size_t icsNameEnd(std::string_view line) {
+  return icsFindEither(line, 0, ';', ':');
 }
 
 std::string_view icsNameOf(std::string_view line) {

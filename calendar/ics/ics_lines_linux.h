@@ -4,8 +4,11 @@
 
 #include <fcntl.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +36,10 @@ struct IcsLines {
   // line end and searched again only when passed, so that a text with only one kind of line end
   // is searched for the other once per read. npos: not searched yet.
   size_t nextCr = std::string_view::npos, nextLf = std::string_view::npos;
+  // Once all of the text is at hand, the CR and LF bytes from `endsFrom` to `endsTo` (bit i:
+  // byte endsFrom + i; at most 64), found at once for the lines that end there.
+  size_t endsFrom = 0, endsTo = 0;
+  std::uint64_t ends = 0;
 };
 
 // One physical line.
@@ -86,6 +93,10 @@ bool readIcsFile(const std::string& path, bool regular, Use&& use) {
   return readIcsFile(AT_FDCWD, path.c_str(), regular, use);
 }
 
+// The first byte of `text` at or after `from` that is `a` or `b`; npos when there is none.
+// Names are short: two calls of memchr, one per byte, cost more than such a name.
+size_t icsFindEither(std::string_view text, size_t from, char a, char b);
+
 // Content lines, read as libical reads them: the name ends at the first semicolon or colon
 // (npos: the line has neither) and is taken without trailing white space or zero bytes; the
 // value follows the first colon outside double quotes; names ignore case. A BEGIN or END line
@@ -95,6 +106,7 @@ size_t icsNameEnd(std::string_view line);
 std::string_view icsNameOf(std::string_view line);
 bool icsComponentIs(std::string_view line, std::string_view kind);
 std::optional<std::string_view> icsValueOf(std::string_view line);
+
 // Inline: the scan compares a few names on most lines of every file.
 inline bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -103,4 +115,69 @@ inline bool equalsNoCase(std::string_view a, std::string_view b) {
     if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
   }
   return true;
+}
+
+// A name prepared for icsNameIs, which compares it with a line's first bytes a word at a time:
+// its first and last eight bytes with letters in lower case (`head`, `tail`), 0x20 where a byte
+// is a letter (`headFold`, `tailFold`: a byte ORed with it is a letter of either case in lower
+// case), and the bytes that the head holds of it (`headMask`).
+struct IcsNamePattern {
+  size_t size = 0;
+  std::uint64_t head = 0, headFold = 0, headMask = 0, tail = 0, tailFold = 0;
+};
+
+// `name`: 1 to 16 bytes, upper-case letters, digits or '-'.
+consteval IcsNamePattern icsNamePattern(std::string_view name) {
+  auto word = [&](size_t from, bool fold) {
+    std::array<unsigned char, 8> bytes{};
+    for (size_t i = 0; i < 8 && from + i < name.size(); ++i) {
+      char c = name[from + i];
+      bool letter = c >= 'A' && c <= 'Z';
+      bytes[i] = static_cast<unsigned char>(fold ? (letter ? 0x20 : 0) : (letter ? c | 0x20 : c));
+    }
+    return std::bit_cast<std::uint64_t>(bytes);
+  };
+  std::array<unsigned char, 8> mask{};
+  for (size_t i = 0; i < 8 && i < name.size(); ++i) mask[i] = 0xff;
+  size_t tailFrom = name.size() > 8 ? name.size() - 8 : 0;
+  return {name.size(),           word(0, false),
+          word(0, true),         std::bit_cast<std::uint64_t>(mask),
+          word(tailFrom, false), word(tailFrom, true)};
+}
+
+// Eight bytes of `text` from `at` in the order of memory, zero bytes past its end.
+inline std::uint64_t icsWordAt(std::string_view text, size_t at) {
+  std::array<char, 8> bytes{};
+  if (at + 8 <= text.size()) {
+    std::memcpy(bytes.data(), text.data() + at, 8);
+  } else {
+    for (size_t i = 0; at + i < text.size(); ++i) bytes[i] = text[at + i];
+  }
+  return std::bit_cast<std::uint64_t>(bytes);
+}
+
+// Whether `text` begins with the name of `name`, ignoring case.
+inline bool icsStartsWith(std::string_view text, const IcsNamePattern& name) {
+  if (text.size() < name.size) return false;
+  if (((icsWordAt(text, 0) | name.headFold) & name.headMask) != name.head) return false;
+  return name.size <= 8 || (icsWordAt(text, name.size - 8) | name.tailFold) == name.tail;
+}
+
+// Whether `line` has a name end (icsNameEnd) and its name (icsNameOf) is `name`, ignoring case;
+// when it is, `nameEnd` is set to the name end. Inline and without a search: the scan asks it of
+// most lines of every file.
+inline bool icsNameIs(std::string_view line, const IcsNamePattern& name, size_t& nameEnd) {
+  if (line.size() <= name.size || !icsStartsWith(line, name)) return false;
+  size_t at = name.size;  // the trailing white space and zero bytes that icsNameOf leaves out
+  while (at < line.size() &&
+         (line[at] == ' ' || line[at] == '\0' || (line[at] >= '\t' && line[at] <= '\r')))
+    ++at;
+  if (at == line.size() || (line[at] != ';' && line[at] != ':')) return false;
+  nameEnd = at;
+  return true;
+}
+
+// icsComponentIs for a kind prepared with icsNamePattern.
+inline bool icsComponentIs(std::string_view line, size_t nameEnd, const IcsNamePattern& kind) {
+  return nameEnd != std::string_view::npos && icsStartsWith(line.substr(nameEnd + 1), kind);
 }

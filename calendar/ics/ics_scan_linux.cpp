@@ -4,6 +4,7 @@
 #include "ics_scan_values_linux.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -45,37 +46,53 @@ enum class ScanName : unsigned char {
   zoneOffset
 };
 
-ScanName scanName(std::string_view name) {
-  if (name.size() < 3 || name.size() > 13) return ScanName::other;
-  auto is = [&](const char* text) { return equalsNoCase(name, text); };
-  switch (name[0] | 0x20) {
+constexpr IcsNamePattern beginName = icsNamePattern("BEGIN"), endName = icsNamePattern("END"),
+                         uidName = icsNamePattern("UID"), startName = icsNamePattern("DTSTART"),
+                         endTimeName = icsNamePattern("DTEND"),
+                         durationName = icsNamePattern("DURATION"),
+                         ruleName = icsNamePattern("RRULE"), datesName = icsNamePattern("RDATE"),
+                         recurrenceIdName = icsNamePattern("RECURRENCE-ID"),
+                         offsetFromName = icsNamePattern("TZOFFSETFROM"),
+                         offsetToName = icsNamePattern("TZOFFSETTO");
+
+// The name of `line` when it is one that the scan reads, setting `nameEnd`; the names of DTSTART,
+// DTEND, DURATION, RRULE, RDATE, RECURRENCE-ID and UID only `inEvent`.
+ScanName scanName(std::string_view line, bool inEvent, size_t& nameEnd) {
+  if (line.empty()) return ScanName::other;
+  auto is = [&](const IcsNamePattern& name) { return icsNameIs(line, name, nameEnd); };
+  switch (line[0] | 0x20) {
     case 'b':
-      return is("BEGIN") ? ScanName::begin : ScanName::other;
+      return is(beginName) ? ScanName::begin : ScanName::other;
     case 'e':
-      return is("END") ? ScanName::end : ScanName::other;
-    case 'u':
-      return is("UID") ? ScanName::uid : ScanName::other;
-    case 'd':
-      return is("DTSTART")    ? ScanName::start
-             : is("DTEND")    ? ScanName::endTime
-             : is("DURATION") ? ScanName::duration
-                              : ScanName::other;
-    case 'r':
-      return is("RRULE")           ? ScanName::rule
-             : is("RDATE")         ? ScanName::dates
-             : is("RECURRENCE-ID") ? ScanName::recurrenceId
-                                   : ScanName::other;
+      return is(endName) ? ScanName::end : ScanName::other;
     case 't':
-      return is("TZOFFSETFROM") || is("TZOFFSETTO") ? ScanName::zoneOffset : ScanName::other;
+      return is(offsetFromName) || is(offsetToName) ? ScanName::zoneOffset : ScanName::other;
+    case 'u':
+      return inEvent && is(uidName) ? ScanName::uid : ScanName::other;
+    case 'd':
+      return !inEvent           ? ScanName::other
+             : is(startName)    ? ScanName::start
+             : is(endTimeName)  ? ScanName::endTime
+             : is(durationName) ? ScanName::duration
+                                : ScanName::other;
+    case 'r':
+      return !inEvent               ? ScanName::other
+             : is(ruleName)         ? ScanName::rule
+             : is(datesName)        ? ScanName::dates
+             : is(recurrenceIdName) ? ScanName::recurrenceId
+                                    : ScanName::other;
     default:
       return ScanName::other;
   }
 }
 
-// Outside an event only BEGIN and END matter, and zone offsets anywhere.
-bool wanted(ScanName name, bool inEvent) {
-  return name == ScanName::begin || name == ScanName::end || name == ScanName::zoneOffset ||
-         (inEvent && name != ScanName::other);
+// Whether a line may hold a wanted name, by its first letter (see scanName); an empty line may,
+// when its name goes on in a fold.
+bool mayBeWanted(std::string_view line, bool inEvent) {
+  if (line.empty()) return true;
+  char first = static_cast<char>(line[0] | 0x20);
+  return first == 'b' || first == 't' || first == 'e' ||
+         (inEvent && (first == 'd' || first == 'r' || first == 'u'));
 }
 
 // How far a rule can reach: to its UNTIL; for a counted daily or weekly rule with no limits
@@ -147,17 +164,25 @@ void readDates(EventScan& event, std::string_view value) {
 // Whether libical finds the line's value where icsValueOf does, with no parameter after it. It
 // takes a quote in a parameter's name as part of the name, a colon or quote after a backslash as
 // no separator, nor a separator right after a semicolon; and it reads a TZID on to the last colon
-// before the next semicolon, so a colon after the value may hide a RANGE.
-bool plainHead(std::string_view line) {
+// before the next semicolon, so a colon after the value may hide a RANGE. Sets `value` to the
+// value when it finds one, which is icsValueOf's when the head is plain.
+bool plainHead(std::string_view line, size_t nameEnd, std::optional<std::string_view>& value) {
+  static constexpr auto separator = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("\\\":;=")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
   bool inName = false, quoted = false;
-  for (size_t i = icsNameEnd(line); i < line.size(); ++i) {
+  for (size_t i = nameEnd; i < line.size(); ++i) {
     char c = line[i];
+    if (!separator[static_cast<unsigned char>(c)]) continue;  // most bytes of a head
     if (c == '\\' || (c == '"' && inName)) return false;
     if (c == '"') {
       quoted = !quoted;
     } else if (quoted) {
       continue;
     } else if (c == ':') {
+      value = line.substr(i + 1);
       return line.find(':', i + 1) == std::string_view::npos;
     } else if (c == ';' && i + 1 < line.size() && (line[i + 1] == ':' || line[i + 1] == ';')) {
       return false;
@@ -170,21 +195,22 @@ bool plainHead(std::string_view line) {
 
 // An override with a RANGE (THISANDFUTURE) moves every later instance of its series by its own
 // shift, which may take them past the series' last one.
-bool hasRange(std::string_view line) {
-  auto value = icsValueOf(line);
+bool hasRange(std::string_view line, std::optional<std::string_view> value) {
   std::string_view head = line.substr(0, value ? size_t(value->data() - line.data()) : line.size());
   for (size_t at = 0; at + 6 <= head.size(); ++at)
     if (equalsNoCase(head.substr(at, 6), "RANGE=")) return true;
   return false;
 }
 
-void readProperty(EventScan& event, std::string_view line, ScanName name) {
+// A line of the event whose head is plain (plainHead), with its value.
+void readProperty(EventScan& event, std::string_view line, std::optional<std::string_view> value,
+                  ScanName name) {
   bool start = name == ScanName::start, end = name == ScanName::endTime;
   bool duration = name == ScanName::duration, rule = name == ScanName::rule;
   bool dates = name == ScanName::dates;
-  if (name == ScanName::recurrenceId && hasRange(line)) event.hasRule = event.ruleUnbounded = true;
+  if (name == ScanName::recurrenceId && hasRange(line, value))
+    event.hasRule = event.ruleUnbounded = true;
   if (!start && !end && !duration && !rule && !dates) return;
-  auto value = icsValueOf(line);
   if (!value) {
     event.unknown = true;
     return;
@@ -243,11 +269,14 @@ void allowForZones(ScanBounds& bounds, ScanSeconds zoneReach) {
 // file to be read whole. libical drops a UID whose value is blank, so the next one names the
 // event then. A line without parameters holds its value after the first colon, whatever
 // follows (urn:uuid: UIDs).
-void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, bool tooLong) {
+void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, size_t nameEnd,
+             bool tooLong) {
   if (event.uidSeen) return;
-  auto value = icsValueOf(line);
-  bool unparameterized = line[icsNameEnd(line)] == ':';
-  if (tooLong || !value || (!unparameterized && !plainHead(line))) {
+  std::optional<std::string_view> value;
+  bool unparameterized = line[nameEnd] == ':';
+  if (unparameterized) value = line.substr(nameEnd + 1);
+  bool readable = unparameterized || plainHead(line, nameEnd, value);
+  if (tooLong || !readable || !value) {
     event.uidSeen = true;
     scan.shape.plain = false;
     return;
@@ -271,32 +300,39 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
   IcsLine physical;
   while (nextLine(lines, physical)) {
     std::string_view line = physical.text;
-    // A name may go on in a fold, even after an empty line.
-    char first = line.empty() ? ' ' : static_cast<char>(line[0] | 0x20);
-    bool maybe = first == 'b' || first == 't' || first == 'e' || line.empty() ||
-                 (inEvent && (first == 'd' || first == 'r' || first == 'u'));
-    bool named = maybe && icsNameEnd(line) != std::string_view::npos;
-    ScanName name = named ? scanName(icsNameOf(line)) : ScanName::other;
-    bool take = named ? wanted(name, inEvent) : maybe && physical.folded;
+    size_t nameEnd = std::string_view::npos;
+    ScanName name = scanName(line, inEvent, nameEnd);
+    bool named = name != ScanName::other;
+    // A name may go on in a fold, even after an empty line: a line that may begin a wanted name
+    // and has no name end of its own is joined with its folds and looked at again.
+    bool take = named || (physical.folded && mayBeWanted(line, inEvent) &&
+                          icsNameEnd(line) == std::string_view::npos);
     bool tooLong = physical.cut || line.size() > icsLineTextLimit;
     if (physical.folded) {
       if (take) joined.assign(line);
       appendFolds(lines, physical, take ? &joined : nullptr, icsLineTextLimit, tooLong);
       if (take) line = joined;
     }
-    if (!take || icsNameEnd(line) == std::string_view::npos) continue;
-    if (!named) name = scanName(icsNameOf(line));  // the name went on in a fold
-    bool unreadable = tooLong || !plainHead(line);
+    if (!take) continue;
+    if (!named) {  // the name went on in a fold, or has no end
+      nameEnd = icsNameEnd(line);
+      if (nameEnd == std::string_view::npos) continue;
+      name = scanName(line, true, nameEnd);
+    }
+    // libical's reading of the head matters only for the lines whose values are read.
+    std::optional<std::string_view> value;
+    auto readable = [&] { return !tooLong && plainHead(line, nameEnd, value); };
     bool begin = name == ScanName::begin, end = name == ScanName::end;
     if (name == ScanName::zoneOffset) {
       scan.zoneReach =
-          std::max(scan.zoneReach, unreadable ? scanUnbounded : scanOffsetReach(icsValueOf(line)));
+          std::max(scan.zoneReach, readable() ? scanOffsetReach(value) : scanUnbounded);
       continue;
     }
     if (!inEvent) {
-      bool opens = begin && icsComponentIs(line, "VEVENT");
-      if (begin) shapeBegin(scan.shape, line, opens);
-      if (end) shapeEnd(scan.shape, line);
+      IcsComponent component = icsComponentOf(line, nameEnd);
+      bool opens = begin && component == IcsComponent::event;
+      if (begin) shapeBegin(scan.shape, component);
+      if (end) shapeEnd(scan.shape, component);
       if (opens) event = EventScan{}, inEvent = true, nesting = 0;
       continue;
     }
@@ -308,10 +344,11 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
       finishEvent(scan, event, true);
       inEvent = false;
     } else if (nesting == 0 && name == ScanName::uid) {
-      readUid(scan, event, line, tooLong);
+      readUid(scan, event, line, nameEnd, tooLong);
+    } else if (nesting == 0 && !readable()) {
+      event.unknown = true;  // which no later line of the event undoes
     } else if (nesting == 0) {
-      if (unreadable) event.unknown = true;
-      readProperty(event, line, name);
+      readProperty(event, line, value, name);
     }
   }
   if (inEvent) finishEvent(scan, event, false);

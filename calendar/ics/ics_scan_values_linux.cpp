@@ -17,6 +17,18 @@ ScanSeconds daysFromCivil(ScanSeconds y, ScanSeconds m, ScanSeconds d) {
   return era * 146097 + doe - 719468;
 }
 
+// `count` (up to 9) decimal digits from `text`, all of which are at hand; -1 when any is not one.
+// Stamps are read on most lines that the scan reads, without scanDigits' checks of its bounds.
+int fixedDigits(const char* text, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    auto digit = static_cast<unsigned>(text[i]) - '0';
+    if (digit > 9) return -1;
+    value = value * 10 + static_cast<int>(digit);
+  }
+  return value;
+}
+
 }  // namespace
 
 std::optional<ScanSeconds> scanDigits(std::string_view text, size_t from, size_t count) {
@@ -33,16 +45,19 @@ std::optional<ScanSeconds> scanDigits(std::string_view text, size_t from, size_t
 // not read is refused (a lower-case T or Z, fields out of range): a DTEND that they drop leaves
 // the DURATION to count, and an UNTIL that they drop leaves its rule without an end.
 std::optional<ScanSeconds> scanStamp(std::string_view v, bool* isDate) {
-  auto y = scanDigits(v, 0, 4), mo = scanDigits(v, 4, 2), d = scanDigits(v, 6, 2);
-  if (!y || !mo || !d || *y < 1 || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
-  ScanSeconds seconds = daysFromCivil(*y, *mo, *d) * day;
+  if (v.size() < 8) return std::nullopt;
+  int y = fixedDigits(v.data(), 4), mo = fixedDigits(v.data() + 4, 2),
+      d = fixedDigits(v.data() + 6, 2);
+  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
+  ScanSeconds seconds = daysFromCivil(y, mo, d) * day;
   if (isDate) *isDate = v.size() == 8;
   if (v.size() == 8) return seconds;
   if ((v.size() != 15 && v.size() != 16) || v[8] != 'T') return std::nullopt;
   if (v.size() == 16 && v[15] != 'Z') return std::nullopt;
-  auto h = scanDigits(v, 9, 2), mi = scanDigits(v, 11, 2), s = scanDigits(v, 13, 2);
-  if (!h || !mi || !s || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
-  return seconds + *h * 3600 + *mi * 60 + *s;
+  int h = fixedDigits(v.data() + 9, 2), mi = fixedDigits(v.data() + 11, 2),
+      s = fixedDigits(v.data() + 13, 2);
+  if (h < 0 || mi < 0 || s < 0 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+  return seconds + h * 3600 + mi * 60 + s;
 }
 
 // [+-]P[nW][nD][T[nH][nM][nS]], days counted as 24 hours.

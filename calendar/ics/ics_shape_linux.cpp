@@ -4,12 +4,13 @@
 
 namespace {
 
-constexpr unsigned char calendarKind = 1, zoneKind = 2, otherKind = 3;
+constexpr auto calendarKind = static_cast<unsigned char>(IcsComponent::calendar),
+               zoneKind = static_cast<unsigned char>(IcsComponent::zone),
+               otherKind = static_cast<unsigned char>(IcsComponent::other);
 
-unsigned char kindOf(std::string_view line) {
-  if (icsComponentIs(line, "VCALENDAR")) return calendarKind;
-  if (icsComponentIs(line, "VTIMEZONE")) return zoneKind;
-  return otherKind;
+// What the shape keeps of a component: an event is one of the others there.
+unsigned char kindOf(IcsComponent component) {
+  return component == IcsComponent::event ? otherKind : static_cast<unsigned char>(component);
 }
 
 // Events and zones are read alone only as the children of the one calendar, or bare with no
@@ -21,8 +22,19 @@ bool placedPlainly(const IcsShape& shape) {
 
 }  // namespace
 
-void shapeBegin(IcsShape& shape, std::string_view line, bool event) {
-  unsigned char kind = event ? otherKind : kindOf(line);
+IcsComponent icsComponentOf(std::string_view line, size_t nameEnd) {
+  static constexpr IcsNamePattern event = icsNamePattern("VEVENT"),
+                                  calendar = icsNamePattern("VCALENDAR"),
+                                  zone = icsNamePattern("VTIMEZONE");
+  if (icsComponentIs(line, nameEnd, event)) return IcsComponent::event;
+  if (icsComponentIs(line, nameEnd, calendar)) return IcsComponent::calendar;
+  if (icsComponentIs(line, nameEnd, zone)) return IcsComponent::zone;
+  return IcsComponent::other;
+}
+
+void shapeBegin(IcsShape& shape, IcsComponent component) {
+  bool event = component == IcsComponent::event;
+  unsigned char kind = kindOf(component);
   if (event || kind == zoneKind) {
     shape.plain = shape.plain && placedPlainly(shape);
     shape.bareSeen = shape.bareSeen || shape.depth == 0;
@@ -41,12 +53,12 @@ void shapeBegin(IcsShape& shape, std::string_view line, bool event) {
   shape.open[shape.depth++] = kind;
 }
 
-void shapeEnd(IcsShape& shape, std::string_view line) {
+void shapeEnd(IcsShape& shape, IcsComponent component) {
   if (shape.depth == 0) {
     shape.plain = false;
     return;
   }
-  unsigned char kind = kindOf(line);
+  unsigned char kind = kindOf(component);
   unsigned char open = shape.open[--shape.depth];
   if (kind != open) shape.plain = false;
 }

@@ -2,6 +2,7 @@
 // components lie as one calendar's events and zones, and which events share a UID.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,10 +21,16 @@ struct IcsShape {
 // the zones it names among them.
 inline constexpr int icsShapeZoneLimit = 64;
 
-// A BEGIN line outside events; `event`: it begins a VEVENT.
-void shapeBegin(IcsShape& shape, std::string_view line, bool event);
-// An END line outside events.
-void shapeEnd(IcsShape& shape, std::string_view line);
+// The components that the shape and the scan tell apart (the values are those of IcsShape::open).
+enum class IcsComponent : unsigned char { calendar = 1, zone = 2, other = 3, event = 4 };
+// The component that a BEGIN or END line names (as icsComponentIs reads it), its name ending at
+// `nameEnd` (icsNameEnd).
+IcsComponent icsComponentOf(std::string_view line, size_t nameEnd);
+
+// A BEGIN line outside events, of `component`.
+void shapeBegin(IcsShape& shape, IcsComponent component);
+// An END line outside events, of `component`.
+void shapeEnd(IcsShape& shape, IcsComponent component);
 
 // A key of a UID value: equal for every two values that libical reads as the same UID (the
 // key leaves out escapes, spaces, case and bytes beyond ASCII, and looks at the first KiB), so

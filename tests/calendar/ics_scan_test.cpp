@@ -1,8 +1,13 @@
 // The cheap scan that lets the store pass over files far from the range unparsed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "ics_linux.h"
 #include "ics_scan_linux.h"
+#include "ics_scan_values_linux.h"
 #include "ics_test_support.h"
 
 namespace {
@@ -65,10 +70,123 @@ TEST(IcsScanTest, KeepsWhatMayTouchTheRange) {
       {"DTSTART:2023060\r\n 3T100000Z\r\n", false},  // folded value
       {"DTST\r\n ART:20240603T100000Z\r\n", true},   // folded name
       {"dtstart:20230603T100000Z\r\n", false},       // names ignore case
+      {"DtStArT:20230603T100000Z\r\n", false},
+      {"DTSTART \t:20230603T100000Z\r\n", false},  // white space before the colon
+      {"DTSTARTX:20230603T100000Z\r\n", true},     // another name: no start
+      {"DTSTAR:20230603T100000Z\r\n", true},
+      {"DTSTART\r\n ;X=1:20230603T100000Z\r\n", false},   // the name ends in the fold
+      {"DTSTART;X=\"a:b\":20230603T100000Z\r\n", false},  // a quoted colon
+      {"DTSTART;X=a:b:20230603T100000Z\r\n", true},       // a colon after the value
+      {"DTSTART;X=a\\:20230603T100000Z\r\n", true},       // a backslash
+      {"DTSTART:20200101T100000Z\r\nRRULE;X=\"a;b\":FREQ=DAILY;COUNT=3\r\n", false},
+      {"RECURRENCE-ID;range=ThisAndFuture:20200108T100000Z\r\nDTSTART:20200109T100000Z\r\n", true},
       {"DTSTART:20230603T100000Z\r\nBEGIN:VALARM\r\nDTSTART:20240603T100000Z\r\nEND:VALARM\r\n",
        false},
   };
   for (const Case& c : cases) EXPECT_EQ(touchesWeek(c.lines), c.touches) << c.lines;
+}
+
+// The first UID that can be read names the event; one that libical may read otherwise leaves
+// the file to be read whole (its shape is not plain).
+TEST(IcsScanTest, ReadsUidsAsLibicalDoes) {
+  struct Case {
+    const char* lines;
+    const char* uid;  // nullptr: none that can be read
+  } cases[] = {
+      {"UID:urn:uuid:1\r\n", "urn:uuid:1"},
+      {"UID;X=1:abc\r\n", "abc"},
+      {"UID;X=\"a:b\":abc\r\n", "abc"},
+      {"UID \t:spaced\r\n", "spaced"},
+      {"uid:lower\r\n", "lower"},
+      {"UI\r\n D:folded\r\n", "folded"},
+      {"UID:  \r\nUID:second\r\n", "second"},
+      {"UID;X=a:b:c\r\n", nullptr},
+      {"UID;X=a\\:b\r\n", nullptr},
+      {"UIDX:a\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n") + c.lines +
+                       "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    IcsLines lines = linesOfText(text);
+    IcsFileScan scan;
+    scanEvents(lines, scan);
+    ASSERT_EQ(scan.events.size(), 1u) << c.lines;
+    EXPECT_EQ(scan.shape.plain, c.uid != nullptr) << c.lines;
+    bool none = c.uid == nullptr || *c.uid == '\0';
+    EXPECT_EQ(scan.events[0].uid, none ? 0 : icsUidKey(c.uid)) << c.lines;
+  }
+}
+
+// A file read from disk in several reads gives the scan that its text in memory gives, whatever
+// its line ends, folds and names: here with the text around the end of the first read.
+TEST(IcsScanTest, ScansFilesAsTexts) {
+  char folder[] = "/tmp/ics-scan-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  std::string path = std::string(folder) + "/file.ics";
+  std::string event =
+      "BEGIN:VEVENT\r\nUID;X=\"a:b\":u1\r\nDTST\r\n ART;TZID=A:20240603T100000\r\n"
+      "DTEND \t:20240603T110000\r\nRRULE:FREQ=DAILY;COUNT=3\r\nEND:VEVENT\r\n";
+  std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:A\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0100\r\n"
+      "TZOFFSET\r\n TO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  std::string crlf = "BEGIN:VCALENDAR\r\n" + zone + event + "END:VCALENDAR\r\n";
+  std::string lf = crlf, cr = crlf;
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+  for (size_t at; (at = cr.find("\r\n")) != std::string::npos;) cr.replace(at, 2, "\r");
+  auto same = [](const IcsFileScan& a, const IcsFileScan& b) {
+    bool events = a.events.size() == b.events.size();
+    for (size_t i = 0; events && i < a.events.size(); ++i)
+      events = a.events[i].earliest == b.events[i].earliest &&
+               a.events[i].latest == b.events[i].latest && a.events[i].uid == b.events[i].uid &&
+               a.events[i].complete == b.events[i].complete;
+    return events && a.zoneReach == b.zoneReach && a.shape.plain == b.shape.plain &&
+           a.shape.zones == b.shape.zones && a.shape.depth == b.shape.depth;
+  };
+  for (const std::string& text : {crlf, lf, cr, crlf.substr(0, crlf.size() - 1)}) {
+    for (size_t before = 65400; before <= 65540; before += 7) {
+      std::string content = "X-PAD:" + std::string(before, 'p') + "\r\n" + text;
+      IcsLines memory = linesOfText(content);
+      IcsFileScan expected, read;
+      scanEvents(memory, expected);
+      ASSERT_EQ(expected.events.size(), 1u);
+      std::ofstream(path, std::ios::binary) << content;
+      ASSERT_TRUE(readIcsFile(path, true, [&](IcsLines& lines) { scanEvents(lines, read); }));
+      EXPECT_TRUE(same(read, expected)) << text << " after " << before;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A stamp as read field by field with scanDigits, which checks each field's bounds itself.
+std::optional<ScanSeconds> stampByFields(std::string_view v, bool* isDate) {
+  auto y = scanDigits(v, 0, 4), mo = scanDigits(v, 4, 2), d = scanDigits(v, 6, 2);
+  if (!y || !mo || !d || *y < 1 || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
+  auto first =
+      std::chrono::year(static_cast<int>(*y)) / std::chrono::month(static_cast<unsigned>(*mo)) / 1;
+  ScanSeconds seconds = (std::chrono::sys_days(first).time_since_epoch().count() + *d - 1) * day;
+  *isDate = v.size() == 8;
+  if (v.size() == 8) return seconds;
+  if ((v.size() != 15 && v.size() != 16) || v[8] != 'T' || (v.size() == 16 && v[15] != 'Z'))
+    return std::nullopt;
+  auto h = scanDigits(v, 9, 2), mi = scanDigits(v, 11, 2), sec = scanDigits(v, 13, 2);
+  if (!h || !mi || !sec || *h > 23 || *mi > 59 || *sec > 60) return std::nullopt;
+  return seconds + *h * 3600 + *mi * 60 + *sec;
+}
+
+// Stamps are read as their fields are, whatever byte stands anywhere in them or where they end.
+TEST(IcsScanTest, StampsAsFieldsRead) {
+  for (std::string stamp : {"20240229", "00010101T000000", "99991231T235960Z", "20241331T2460"}) {
+    for (size_t at = 0; at <= stamp.size(); ++at) {
+      for (char put : {'0', '9', '/', ':', 'T', 'Z', 't', '-', '+', ' ', '\0', '\xff'}) {
+        std::string text = stamp.substr(0, at) + put + stamp.substr(std::min(at + 1, stamp.size()));
+        for (std::string_view v : {std::string_view(text), std::string_view(text).substr(0, at)}) {
+          bool isDate = false, expectedIsDate = false;
+          EXPECT_EQ(scanStamp(v, &isDate), stampByFields(v, &expectedIsDate)) << v;
+          EXPECT_EQ(isDate, expectedIsDate) << v;
+        }
+      }
+    }
+  }
 }
 
 // Times inside VTIMEZONE blocks are not event times; a file without VEVENT has no events.
