@@ -198,6 +198,11 @@ TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
   writeFile("data/calendars/acct/plain/event.ics", "");
   writeFile("data/calendars/acct/none/notes.txt", "");
   writeFile("data/calendars/dated.ics/displayname", "Dated\n");
+  writeFile("elsewhere/title", "Linked\n");
+  makeFolder("data/calendars/acct/linked");
+  ASSERT_EQ(symlink(path("elsewhere/title").c_str(),
+                    path("data/calendars/acct/linked/displayname").c_str()),
+            0);
   makeFolder("data/calendars/acct/zero");
   ASSERT_EQ(symlink("/dev/zero", path("data/calendars/acct/zero/displayname").c_str()), 0);
   makeFolder("data/calendars/acct/piped");
@@ -215,12 +220,12 @@ TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
                      calendar["title"].get<std::string>() + "@" +
                      calendar["source"].get<std::string>());
   std::string longTitle(80, 'x');
-  EXPECT_EQ(listed,
-            (std::vector<std::string>{
-                "acct/dangling=dangling@Account", "acct/folder-name=folder-name@Account",
-                "acct/long=" + longTitle + "@Account", "acct/named=Named@Account",
-                "acct/piped=piped@Account", "acct/plain=plain@Account", "acct/shut=shut@Account",
-                "acct/zero=zero@Account", "dated.ics=Dated@On this Mac"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "acct/dangling=dangling@Account", "acct/folder-name=folder-name@Account",
+                        "acct/linked=Linked@Account", "acct/long=" + longTitle + "@Account",
+                        "acct/named=Named@Account", "acct/piped=piped@Account",
+                        "acct/plain=plain@Account", "acct/shut=shut@Account",
+                        "acct/zero=zero@Account", "dated.ics=Dated@On this Mac"}));
 }
 
 // A device that answers a read with a short line (the kernel's log) gives no title either: only
