@@ -65,11 +65,13 @@ void giveShift(const IcsSeries& series, IcsInstance& instance) {
 
 // The next instance by start, before the range test; none when the series is used up.
 std::optional<IcsInstance> nextInstance(IcsSeries& series) {
-  // The RDATEs before the range that were left unread come first, each a step at the cost of
-  // one, so that the walk is used up where it would have been with them.
-  series.steps += series.owedSteps;
-  series.budget->spent += series.owedSteps * static_cast<std::int64_t>(series.rules.size());
-  series.owedSteps = 0;
+  // The RDATEs before the range that were left unread come first, each a step as it would have
+  // been, rules filled as every step fills them: the walk is used up where it would have been.
+  for (; series.owedSteps > 0 && !series.finished && !usedUp(series); --series.owedSteps) {
+    ++series.steps;
+    series.budget->spent += static_cast<std::int64_t>(series.rules.size());
+    for (IcsRule& rule : series.rules) fill(series, rule);
+  }
   while (!series.finished && !usedUp(series)) {
     ++series.steps;
     // Each rule is asked for its next instance, whether or not it has one waiting.

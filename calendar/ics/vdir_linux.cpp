@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,24 +119,13 @@ int openFolder(int parent, const Entry& entry, const std::vector<FolderId>& ance
 
 // Opens a display name file at `path` below `folder`. Non-blocking, so that a FIFO in its
 // place cannot stall the listing.
-int openDisplayName(int folder, const char* path, int flags = 0) {
-  return openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
-}
-
-// The same where the folder's entry is not known: `plain` tells whether what was opened is the
-// entry itself, not where a link leads. Users make no device files (only root can), so such an
-// entry is a regular file whenever pread reads it: that needs no check of its type.
-int openUnknownDisplayName(int folder, const char* path, bool& plain) {
-  int fd = openDisplayName(folder, path, O_NOFOLLOW);
-  plain = fd >= 0;
-  if (fd < 0 && errno == ELOOP) fd = openDisplayName(folder, path);
-  return fd;
+int openDisplayName(int folder, const char* path) {
+  return openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
 // The first line of the display name file open at `fd`, without its line ending, and closes
-// it; none when it is not a regular file (`regular`: the folder's entry said it is one, or it
-// was opened as the entry itself and so is no device), cannot be read or its first line is
-// empty.
+// it; none when it is not a regular file (`regular`: the folder's entry said it is one),
+// cannot be read or its first line is empty.
 //
 // Read with pread, which a FIFO, a folder or a terminal refuses before any check of the file's
 // type is made: the check is made only of a file that gave something to read.
@@ -186,10 +174,9 @@ std::vector<Calendar> calendarsIn(const OpenFolder& account, const FolderContent
   if (links && fstat(account.fd, &own) == 0) ancestors.push_back({own.st_dev, own.st_ino});
   for (const Entry& entry : contents.entries) {
     if (!mayBeFolder(account.fd, entry, ancestors)) continue;
-    bool plain = false;
-    int named = openUnknownDisplayName(account.fd, (entry.name + "/displayname").c_str(), plain);
+    int named = openDisplayName(account.fd, (entry.name + "/displayname").c_str());
     if (named >= 0) {
-      found.push_back({entry.name, readDisplayName(named, plain).value_or(entry.name), ""});
+      found.push_back({entry.name, readDisplayName(named, false).value_or(entry.name), ""});
       continue;
     }
     OpenFolder folder(openFolder(account.fd, entry, ancestors));

@@ -166,12 +166,39 @@ TEST_F(IcsPartsTest, DatesLeftUnreadCountAsRead) {
   std::string exdates =
       wrap("BEGIN:VEVENT\r\nUID:a\r\n" + std::string(berlin) +
            "RRULE:FREQ=DAILY\r\nEXDATE;TZID=Europe/Berlin:" + far + "\r\nEND:VEVENT\r\n" + later);
-  Instant from = at("2024-06-01T00:00:00"), to = at("2024-07-01T00:00:00");
-  for (const std::string& file : {wrap(steps), rdates, exdates}) {
-    auto whole = occurrences(readIcsSeries(file, calendar, "f.ics", from, to), from, to);
-    EXPECT_TRUE(whole.empty()) << file.substr(0, 300);
-    EXPECT_EQ(occurrences(readIcsEvents(file, calendar, "f.ics", from, to), from, to), whole)
-        << file.substr(0, 300);
+  // The work is spent while the rule is filled, in the step of an RDATE before the range.
+  std::string filled =
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Europe/Berlin:27000601T100000\r\n"
+      "DURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=10\r\nRDATE;TZID=Europe/Berlin:";
+  for (int hour = 0; hour < 17; ++hour)
+    filled += (hour ? "," : "") + std::string(hour < 10 ? "26000101T0" : "26000101T") +
+              std::to_string(hour) + "0000";
+  filled += "\r\nEND:VEVENT\r\n";
+  // Times of the first day of the year 1 have no instant in a zone east of Greenwich: no step.
+  std::string yearOne = "BEGIN:VEVENT\r\nUID:a\r\n" + std::string(berlin) +
+                        "DURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=5\r\n";
+  for (int line = 0; line < 1000; ++line) {
+    yearOne += "RDATE;TZID=Europe/Berlin:00010101T000000";
+    for (int i = 1; i < 100; ++i) yearOne += ",00010101T000000";
+    yearOne += "\r\n";
+  }
+  yearOne += "END:VEVENT\r\n";
+  struct Case {
+    std::string file;
+    const char* from;
+    const char* to;
+    size_t found;  // by the whole reading
+  } cases[] = {{wrap(steps), "2024-06-01T00:00:00", "2024-07-01T00:00:00", 0},
+               {rdates, "2024-06-01T00:00:00", "2024-07-01T00:00:00", 0},
+               {exdates, "2024-06-01T00:00:00", "2024-07-01T00:00:00", 0},
+               {wrap(filled), "2700-06-01T00:00:00", "2700-07-01T00:00:00", 0},
+               {wrap(yearOne), "2024-06-01T00:00:00", "2024-07-01T00:00:00", 5}};
+  for (const Case& c : cases) {
+    Instant from = at(c.from), to = at(c.to);
+    auto whole = occurrences(readIcsSeries(c.file, calendar, "f.ics", from, to), from, to);
+    EXPECT_EQ(whole.size(), c.found) << c.file.substr(0, 300);
+    EXPECT_EQ(occurrences(readIcsEvents(c.file, calendar, "f.ics", from, to), from, to), whole)
+        << c.file.substr(0, 300);
   }
 }
 

@@ -1,6 +1,7 @@
 // The real calendar-reader: decoding failures, unknown commands and "status" over vdir trees.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -228,8 +229,9 @@ TEST_F(StoreProcessTest, ListsAccountCalendarsWhateverTheirDisplayName) {
                         "acct/zero=zero@Account", "dated.ics=Dated@On this Mac"}));
 }
 
-// A device that answers a read with a short line (the kernel's log) gives no title either: only
-// regular files name calendars.
+// A device that answers a read with a short line (the kernel's log) gives no title either,
+// through a link or as the entry itself (as root makes it, or an archive restored as root):
+// only regular files name calendars.
 TEST_F(StoreProcessTest, DeviceGivesNoTitle) {
   char line[256];
   int log = open("/dev/kmsg", O_RDONLY | O_NONBLOCK);
@@ -239,10 +241,15 @@ TEST_F(StoreProcessTest, DeviceGivesNoTitle) {
   writeFile("data/calendars/acct/displayname", "Account\n");
   makeFolder("data/calendars/acct/log");
   ASSERT_EQ(symlink("/dev/kmsg", path("data/calendars/acct/log/displayname").c_str()), 0);
+  std::string expected = R"({"id":"acct\/log","title":"log","source":"Account"})";
+  makeFolder("data/calendars/acct/node");
+  if (mknod(path("data/calendars/acct/node/displayname").c_str(), S_IFCHR | 0444, makedev(1, 11)) ==
+      0)
+    expected += R"(,{"id":"acct\/node","title":"node","source":"Account"})";
   testsupport::ProcessResult result = runReader(R"({"cmd":"status"})", path("data"));
   expectCleanAnswer(result);
-  EXPECT_EQ(result.out, R"({"ok":true,"authorization":"full","calendars":[)"
-                        R"({"id":"acct\/log","title":"log","source":"Account"}],"events":[]})");
+  EXPECT_EQ(result.out,
+            R"({"ok":true,"authorization":"full","calendars":[)" + expected + R"(],"events":[]})");
 }
 
 }  // namespace

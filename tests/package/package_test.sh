@@ -1,6 +1,6 @@
 #!/bin/sh
-# package_test.sh CPACK BUILD SOURCE WORK: the Linux install and package, as a packager and a
-# host meet them.
+# package_test.sh CPACK BUILD SOURCE WORK KIND: the Linux install and package, as a packager and
+# a host meet them (KIND: "sanitized" for a sanitizer build, else "plain").
 # - `cmake --install` of BUILD, into a scratch DESTDIR with another prefix, puts the programs in
 #   <prefix>/libexec/tremona-helpers and the polkit action in polkit's own folder;
 # - CPack makes the Debian package, in which lintian finds no error, which holds the programs and
@@ -8,11 +8,11 @@
 #   themselves load or open (watched with the dynamic loader's LD_DEBUG);
 # - unpacked into a scratch root (dpkg-deb -x: the machine's installed packages stay as they
 #   are), calendar-reader answers "status" and "events" on the sample store as the built one
-#   does, globe-watch ends with status 0 when its input closes, and unlock answers 2 with no
-#   system bus.
+#   does and, built plain, loads libc alone at start; globe-watch ends with status 0 when its
+#   input closes, and unlock answers 2 with no system bus.
 # Nothing is written outside WORK.
 set -eu
-cpack=$1 build=$2 source=$3 work=$4
+cpack=$1 build=$2 source=$3 work=$4 kind=${5:-plain}
 fail() {
   echo "FAIL: $*"
   exit 1
@@ -81,11 +81,13 @@ for request in "$status" "$events"; do
     fail "the installed calendar-reader answers otherwise than the built one: $built"
 done
 # "status" starts with the C library alone: every library loaded at start costs every request.
+# A sanitizer build loads its runtimes and the shared C++ runtime they expect.
 printf '%s' "$status" | run reader-status "$helpers/calendar-reader" > /dev/null
 started=$(sed -n 's/.*file=\([^ ]*\) \[0\];  needed by .*/\1/p' "$work"/loads/reader-status* |
   sort -u | tr '\n' ' ')
 echo "calendar-reader loads at start: $started"
-[ "$started" = "libc.so.6 " ] || fail "calendar-reader loads $started at start, not libc alone"
+[ "$kind" = sanitized ] || [ "$started" = "libc.so.6 " ] ||
+  fail "calendar-reader loads $started at start, not libc alone"
 case $answer in
   *'"title":"Team stand-up"'*) ;;
   *) fail "calendar-reader found no event of the sample store" ;;
