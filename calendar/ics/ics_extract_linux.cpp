@@ -13,9 +13,12 @@ void keepLine(std::string& into, std::string& line) {
   into.append(line).append("\r\n");
 }
 
-// A zone's TZID as libical reads it, a text without its backslash escapes (`A\,B` is `A,B`),
-// which is how events name it.
-std::string unescaped(std::string_view value) {
+// A zone's TZID as libical reads it, a text without white space at its ends and without its
+// backslash escapes (`A\,B` is `A,B`), which is how events name it.
+std::string zoneIdOf(std::string_view value) {
+  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!value.empty() && space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && space(value.back())) value.remove_suffix(1);
   std::string text;
   for (size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '\\' && i + 1 < value.size()) ++i;
@@ -59,7 +62,7 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
   if (begin && zone) r.inZone = true, r.zone.clear(), r.zoneId.clear();
   if (!r.inZone) return;
   auto value = icsValueOf(line);
-  if (equalsNoCase(icsNameOf(line), "TZID") && value) r.zoneId = unescaped(*value);
+  if (equalsNoCase(icsNameOf(line), "TZID") && value) r.zoneId = zoneIdOf(*value);
   keepLine(r.zone, line);
   if (!end || !zone) return;
   r.inZone = false;

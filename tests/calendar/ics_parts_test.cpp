@@ -99,6 +99,14 @@ TEST_F(IcsPartsTest, SameAsTheWholeReading) {
            "END:VTIMEZONE\r\n"
            "BEGIN:VEVENT\r\nUID:z\r\nDTSTART;TZID=\"A,B\":20240610T090000\r\n"
            "END:VEVENT\r\n"));
+  // libical reads a zone's TZID without white space at its ends.
+  for (const char* tzid : {"Office ", "Office\f", " Office", "Office\t\v"})
+    texts.push_back(wrap(std::string("BEGIN:VTIMEZONE\r\nTZID:") + tzid +
+                         "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\n"
+                         "TZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                         event("s", "20240101T090000Z", "") +
+                         "BEGIN:VEVENT\r\nUID:o\r\nDTSTART;TZID=Office:20240610T090000\r\n"
+                         "RRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n"));
   // RDATEs read before libical: with one of a form libical alone reads, all of an event's go to
   // it, so that of two of one start the first is kept (here the period); far from the range,
   // where an override or a long length brings them into it; excluded; floating and dated.
