@@ -103,25 +103,16 @@ std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileNam
 
 namespace {
 
-// How many entries a BY list of a rule holds.
-template <size_t size>
-std::int64_t listed(const short (&values)[size]) {
-  std::int64_t count = 0;
-  while (count < static_cast<std::int64_t>(size) && values[count] != ICAL_RECURRENCE_ARRAY_MAX)
-    ++count;
-  return count;
-}
-
 // A generous count of the changes that libical makes of a yearly zone rule when it expands the
 // zone up to the year 9999: the instances a year that its BY lists allow, times its years.
 std::int64_t ruleChanges(const icalrecurrencetype& rule, icaltimetype start) {
   std::int64_t days =
-      std::max({std::int64_t{1}, listed(rule.by_month_day), listed(rule.by_year_day),
-                5 * listed(rule.by_day), 7 * listed(rule.by_week_no)});
-  std::int64_t perYear = std::max(std::int64_t{1}, listed(rule.by_month)) * days *
-                         std::max(std::int64_t{1}, listed(rule.by_hour)) *
-                         std::max(std::int64_t{1}, listed(rule.by_minute)) *
-                         std::max(std::int64_t{1}, listed(rule.by_second));
+      std::max({std::int64_t{1}, listedCount(rule.by_month_day), listedCount(rule.by_year_day),
+                5 * listedCount(rule.by_day), 7 * listedCount(rule.by_week_no)});
+  std::int64_t perYear = std::max(std::int64_t{1}, listedCount(rule.by_month)) * days *
+                         std::max(std::int64_t{1}, listedCount(rule.by_hour)) *
+                         std::max(std::int64_t{1}, listedCount(rule.by_minute)) *
+                         std::max(std::int64_t{1}, listedCount(rule.by_second));
   std::int64_t first = ical().icaltime_is_null_time(start) ? 1 : std::max(1, start.year);
   std::int64_t last = ical().icaltime_is_null_time(rule.until) ? 9999 : rule.until.year;
   return perYear * std::clamp<std::int64_t>(last - first + 1, 1, 9999);

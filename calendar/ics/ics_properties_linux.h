@@ -39,6 +39,15 @@ long statusOf(icalcomponent* event);
 std::string eventIdentifierOf(const Calendar& calendar, std::string_view fileName,
                               const std::string& uid, size_t index);
 
+// How many entries a BY list of a rule holds (libical ends a shorter list with a mark).
+template <size_t size>
+std::int64_t listedCount(const short (&values)[size]) {
+  std::int64_t count = 0;
+  while (count < static_cast<std::int64_t>(size) && values[count] != ICAL_RECURRENCE_ARRAY_MAX)
+    ++count;
+  return count;
+}
+
 // A zone whose yearly rules could give more changes than this up to the year 9999 is no real
 // zone; a real one gives a few a year.
 inline constexpr std::int64_t zoneChangeLimit = 500000;

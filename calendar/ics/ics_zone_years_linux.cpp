@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ical_linux.h"
+#include "ics_properties_linux.h"
 
 namespace {
 
@@ -11,28 +12,21 @@ constexpr int cycleYears = 400;
 // The latest that a copy's rules may begin, so that it reads the present: Outlook's 1601 is 2001.
 constexpr int latestCopyStart = 2001;
 
-template <size_t size>
-int listed(const short (&values)[size]) {
-  int count = 0;
-  while (count < static_cast<int>(size) && values[count] != ICAL_RECURRENCE_ARRAY_MAX) ++count;
-  return count;
-}
-
 // A rule that changes the offset once in every year: yearly, without end, in one month, on the
 // first to fourth or the last to fourth-last of one weekday, which every month holds.
 bool onceEveryYear(const icalrecurrencetype& rule) {
   if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.interval != 1 || rule.count != 0 ||
       !ical().icaltime_is_null_time(rule.until) || (rule.rscale && *rule.rscale))
     return false;
-  if (listed(rule.by_month) != 1 || ical().icalrecurrencetype_month_is_leap(rule.by_month[0]) ||
-      listed(rule.by_day) != 1)
+  if (listedCount(rule.by_month) != 1 ||
+      ical().icalrecurrencetype_month_is_leap(rule.by_month[0]) || listedCount(rule.by_day) != 1)
     return false;
   int position = ical().icalrecurrencetype_day_position(rule.by_day[0]);
   bool everyMonth = position != 0 && position >= -4 && position <= 4;
-  return everyMonth && listed(rule.by_second) == 0 && listed(rule.by_minute) == 0 &&
-         listed(rule.by_hour) == 0 && listed(rule.by_month_day) == 0 &&
-         listed(rule.by_year_day) == 0 && listed(rule.by_week_no) == 0 &&
-         listed(rule.by_set_pos) == 0;
+  return everyMonth && listedCount(rule.by_second) == 0 && listedCount(rule.by_minute) == 0 &&
+         listedCount(rule.by_hour) == 0 && listedCount(rule.by_month_day) == 0 &&
+         listedCount(rule.by_year_day) == 0 && listedCount(rule.by_week_no) == 0 &&
+         listedCount(rule.by_set_pos) == 0;
 }
 
 // The first year of a part of the zone, when it is of that form; 0 else.
