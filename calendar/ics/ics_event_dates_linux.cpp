@@ -37,7 +37,6 @@ int placeOf(const DateRange& range, const IcsWrittenTime& time, const icaltimety
   }
   WallSeconds wall = wallSecondsOf(when);
   // Near the first day of the year 1 a time may have no instant, and so no place in the walk.
-  constexpr WallSeconds firstWall = -62135596800;  // 0001-01-01 00:00
   if (!reach || wall == wallUnknown || wall - *reach - wallDaySeconds < firstWall) return 0;
   bool nearStart = wall + *reach + wallDaySeconds >= range.start &&
                    wall - *reach - wallDaySeconds <= range.start;

@@ -288,7 +288,7 @@ WallSeconds wallSecondsOf(icaltimetype time) {
 
 std::optional<Instant> instantOfWall(WallSeconds wall, icaltimezone* zone, bool date) {
   // Years 1 to 9999, as instantOf reads them.
-  if (wall < -62135596800 || wall > 253402300799) return std::nullopt;
+  if (wall < firstWall || wall > lastWall) return std::nullopt;
   icaltimetype time = fieldsAt(wall);
   time.is_date = date;
   time.zone = date ? nullptr : zone;

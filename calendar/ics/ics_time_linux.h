@@ -40,6 +40,8 @@ std::int32_t wallDay(icaltimetype time);
 // A wall time as seconds since 1970 on its own clock (a date at its midnight), zone ignored;
 // wallUnknown for a time that is null or out of range.
 inline constexpr WallSeconds wallUnknown = INT64_MIN;
+// The first and the last second of the years 1 to 9999, which the store reads.
+inline constexpr WallSeconds firstWall = -62135596800, lastWall = 253402300799;
 WallSeconds wallSecondsOf(icaltimetype time);
 
 // The instant of a wall time of a zone (null: local time), or of a date (local midnight); none
