@@ -11,6 +11,7 @@
 // The libical functions that the store calls, as pointers with their own signatures.
 // clang-format off
 #define ICAL_FUNCTIONS(X) \
+  X(icalcomponent_add_property) \
   X(icalcomponent_as_ical_string) \
   X(icalcomponent_count_properties) \
   X(icalcomponent_free) \
@@ -25,11 +26,13 @@
   X(icalcomponent_isa) \
   X(icalcomponent_new_clone) \
   X(icalcomponent_remove_component) \
+  X(icalcomponent_remove_property) \
   X(icalerror_clear_errno) \
   X(icalerror_set_errors_are_fatal) \
   X(icalparameter_get_range) \
   X(icalparameter_get_tzid) \
   X(icalparser_parse_string) \
+  X(icalproperty_free) \
   X(icalproperty_get_dtstart) \
   X(icalproperty_get_first_parameter) \
   X(icalproperty_get_rdate) \
@@ -42,7 +45,9 @@
   X(icalproperty_get_value) \
   X(icalproperty_get_x) \
   X(icalproperty_get_x_name) \
+  X(icalproperty_new_rdate) \
   X(icalproperty_set_dtstart) \
+  X(icalrecurrencetype_day_day_of_week) \
   X(icalrecurrencetype_day_position) \
   X(icalrecurrencetype_month_is_leap) \
   X(icalrecurrencetype_month_month) \

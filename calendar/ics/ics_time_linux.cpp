@@ -1,9 +1,11 @@
 #include "ics_time_linux.h"
 
 #include "ical_linux.h"
+#include "ics_zone_list_linux.h"
 #include "ics_zone_years_linux.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -86,24 +88,6 @@ std::string windowsZoneName(const std::string& tzid) {
   return name;
 }
 
-// A zone of the system zone database by its name, or, with `windows`, by a Windows zone name.
-icaltimezone* systemZone(const std::string& tzid, bool windows) {
-  // The process keeps every zone it has looked up; there are few, and libical keeps them anyway.
-  static std::map<std::pair<std::string, bool>, icaltimezone*> known;
-  auto found = known.find({tzid, windows});
-  if (found != known.end()) return found->second;
-  icaltimezone* zone = nullptr;
-  if (!windows && safeZoneName(tzid)) zone = ical().icaltimezone_get_builtin_timezone(tzid.c_str());
-  if (!windows && !zone && tzid.rfind("/freeassociation.sourceforge.net/", 0) == 0)
-    zone = ical().icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
-  if (windows) {
-    std::string mapped = windowsZoneName(tzid);
-    if (safeZoneName(mapped)) zone = ical().icaltimezone_get_builtin_timezone(mapped.c_str());
-  }
-  if (known.size() < 1000) known.emplace(std::make_pair(tzid, windows), zone);
-  return zone;
-}
-
 // The fields of a wall time given in seconds since 1970 (no zone).
 icaltimetype fieldsAt(WallSeconds wall) {
   std::int32_t day = wallDayOf(wall);
@@ -151,45 +135,93 @@ OwnedZone zoneOf(icalcomponent* component) {
   return zone;
 }
 
-// A kept zone and the copy of it that reads the years from `fromYear` on (laterZoneCopy).
-struct KeptZone {
-  OwnedZone zone, later;
-  int fromYear = 0;
+// Copies that read a zone kept for the process as it reads itself, for spans of years: one whose
+// rules begin 400 years later (laterZoneCopy), from `laterFrom` on, and one whose rules are
+// written out as dates (listedZoneCopy), up to listedLastYear, made when the zone is first read.
+struct ZoneCopies {
+  OwnedZone later;
+  int laterFrom = 0;
+  OwnedZone listed;
+  int listedFrom = INT_MIN;
+  bool listedTried = false;
 };
 
-std::vector<const KeptZone*>& laterCopies() {
-  static std::vector<const KeptZone*> copies;
+std::map<const icaltimezone*, ZoneCopies>& zoneCopies() {
+  static std::map<const icaltimezone*, ZoneCopies> copies;
   return copies;
 }
 
-// The zone to convert a time of `year` in `zone` with: its later copy, from the copy's first
-// year on.
+// Notes `zone` (kept for the process, made of `component`) as one whose times are read through
+// its copies.
+void addCopies(icaltimezone* zone, icalcomponent* component) {
+  ZoneCopies& copies = zoneCopies()[zone];
+  LaterZone later = laterZoneCopy(component);
+  if (later.component) copies.later = zoneOf(later.component);
+  if (copies.later) copies.laterFrom = later.fromYear;
+}
+
+// The listed copy of a zone: of its later copy, when it has one, which starts centuries later.
+void makeListed(icaltimezone* zone, ZoneCopies& copies) {
+  copies.listedTried = true;
+  icaltimezone* source = copies.later ? copies.later.get() : zone;
+  icalcomponent* component = ical().icaltimezone_get_component(source);
+  icalcomponent* listed = component ? listedZoneCopy(component) : nullptr;
+  if (listed) copies.listed = zoneOf(listed);
+  if (copies.later) copies.listedFrom = copies.laterFrom;
+}
+
+// The zone to convert a time of `year` in `zone` with: one of its copies for the years it reads.
 icaltimezone* zoneForYear(icaltimezone* zone, int year) {
-  for (const KeptZone* kept : laterCopies())
-    if (kept->zone.get() == zone) return year >= kept->fromYear ? kept->later.get() : zone;
-  return zone;
+  static const icaltimezone* lastZone = nullptr;
+  static ZoneCopies* lastCopies = nullptr;
+  if (zone != lastZone) {
+    auto found = zoneCopies().find(zone);
+    if (found == zoneCopies().end()) return zone;
+    lastZone = zone;
+    lastCopies = &found->second;
+  }
+  ZoneCopies& copies = *lastCopies;
+  if (year < listedLastYear && !copies.listedTried) makeListed(zone, copies);
+  if (copies.listed && year >= copies.listedFrom && year < listedLastYear)
+    return copies.listed.get();
+  return copies.later && year >= copies.laterFrom ? copies.later.get() : zone;
 }
 
 // The copy kept for the process of a file's zone with this text (freed at exit); null past
 // the bound.
 icaltimezone* keptZone(icalcomponent* component) {
-  static std::map<std::string, KeptZone> kept;
+  static std::map<std::string, OwnedZone> kept;
   const char* text = ical().icalcomponent_as_ical_string(component);
   if (!text) return nullptr;
   auto found = kept.find(text);
-  if (found != kept.end()) return found->second.zone.get();
+  if (found != kept.end()) return found->second.get();
   if (kept.size() >= 32) return nullptr;
   icalcomponent* copy = ical().icalcomponent_new_clone(component);
-  OwnedZone zone = copy ? zoneOf(copy) : nullptr;
-  KeptZone& entry = kept[text];
-  entry.zone = std::move(zone);
-  LaterZone later = entry.zone ? laterZoneCopy(component) : LaterZone{};
-  if (later.component) entry.later = zoneOf(later.component);
-  if (entry.later) {
-    entry.fromYear = later.fromYear;
-    laterCopies().push_back(&entry);
+  OwnedZone& zone = kept[text];
+  zone = copy ? zoneOf(copy) : nullptr;
+  if (zone) addCopies(zone.get(), component);
+  return zone.get();
+}
+
+// A zone of the system zone database by its name, or, with `windows`, by a Windows zone name.
+icaltimezone* systemZone(const std::string& tzid, bool windows) {
+  // The process keeps every zone it has looked up; there are few, and libical keeps them anyway.
+  static std::map<std::pair<std::string, bool>, icaltimezone*> known;
+  auto found = known.find({tzid, windows});
+  if (found != known.end()) return found->second;
+  icaltimezone* zone = nullptr;
+  if (!windows && safeZoneName(tzid)) zone = ical().icaltimezone_get_builtin_timezone(tzid.c_str());
+  if (!windows && !zone && tzid.rfind("/freeassociation.sourceforge.net/", 0) == 0)
+    zone = ical().icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
+  if (windows) {
+    std::string mapped = windowsZoneName(tzid);
+    if (safeZoneName(mapped)) zone = ical().icaltimezone_get_builtin_timezone(mapped.c_str());
   }
-  return entry.zone.get();
+  if (known.size() >= 1000) return zone;
+  known.emplace(std::make_pair(tzid, windows), zone);
+  // Its rules begin with the zone's history, never centuries early: no later copy.
+  if (zone) zoneCopies().try_emplace(zone);
+  return zone;
 }
 
 // The zones that shareFileZones gave for the VCALENDARs of the file being read, by TZID.
