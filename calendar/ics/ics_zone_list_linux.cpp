@@ -13,11 +13,25 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr size_t listedChangeLimit = 1000;  // changes of one rule written out
+// What writing out one zone's rules may take. A real zone changes a few times a year, and the
+// system's zones list at most a few hundred changes up to 2100; a zone of rules for every Sunday,
+// or of a thousand parts, stays libical's, which expands it only as far as it is read.
+constexpr size_t listedChangeLimit = 2000;       // changes written out
+constexpr std::int64_t listedDayLimit = 400000;  // days looked at to find them
+
+// Before this year libical's iterator counts in the Julian calendar, as ICU's Gregorian
+// calendar does before its reform of October 1582.
+constexpr int firstGregorianYear = 1583;
+
+struct ListBudget {
+  size_t changes = 0;
+  std::int64_t days = 0;
+};
 
 // A yearly rule of a form whose days are certain: in one month or every month, on the nth
-// weekday of the month (first to fourth, or last to fourth-last), on every one of a weekday
-// (of some days of the month only, when given), or on the first day's date.
+// weekday of the month (first to fourth, or last to fourth-last), on every one of a weekday (of
+// some days of the month only, when given, in the first change's month when no month is), or on
+// the first change's date.
 struct YearlyDays {
   int month = 0;           // 0: every month
   int weekday = -1;        // 0 Sunday to 6 Saturday; -1: none
@@ -58,6 +72,8 @@ std::optional<YearlyDays> yearlyDaysOf(const icalrecurrencetype& rule, const ica
     if (days.position != 0 &&
         (days.position < -4 || days.position > 4 || days.month == 0 || days.monthDays != 0))
       return std::nullopt;
+    // libical reads days of the month with no month in the first change's month only.
+    if (days.monthDays != 0 && days.month == 0) days.month = first.month;
     return days;
   }
   // No weekday: the first change's date in the month named (a day every month holds).
@@ -66,12 +82,14 @@ std::optional<YearlyDays> yearlyDaysOf(const icalrecurrencetype& rule, const ica
   return days;
 }
 
-// The days of `year` on which the rule changes, in order.
-std::vector<year_month_day> daysIn(int year, const YearlyDays& rule) {
+// The days of `year` on which the rule changes, in order; the days looked at are counted in
+// `looked`.
+std::vector<year_month_day> daysIn(int year, const YearlyDays& rule, std::int64_t& looked) {
   std::vector<year_month_day> found;
   int firstMonth = rule.month ? rule.month : 1, lastMonth = rule.month ? rule.month : 12;
   for (int m = firstMonth; m <= lastMonth; ++m) {
     auto month = std::chrono::year(year) / m;
+    ++looked;
     if (rule.weekday < 0) {
       found.push_back(month / std::chrono::day(static_cast<unsigned>(rule.dateDay)));
       continue;
@@ -88,6 +106,7 @@ std::vector<year_month_day> daysIn(int year, const YearlyDays& rule) {
       continue;
     }
     unsigned length = static_cast<unsigned>((month / std::chrono::last).day());
+    looked += length;
     for (unsigned d = 1; d <= length; ++d) {
       year_month_day date = month / std::chrono::day(d);
       bool listed = rule.monthDays == 0 || (rule.monthDays >> d & 1u);
@@ -113,15 +132,19 @@ icaltimetype timeAt(year_month_day date, const icaltimetype& clock) {
   return time;
 }
 
-// A plain local date-time: libical's expansion reads only its fields.
+// A date-time whose fields are those of a real day and time, as every time of the copy must be.
+bool realFields(const icaltimetype& t) {
+  if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1) return false;
+  auto length = static_cast<unsigned>((std::chrono::year(t.year) / t.month / last).day());
+  return static_cast<unsigned>(t.day) <= length && t.hour >= 0 && t.hour < 24 && t.minute >= 0 &&
+         t.minute < 60 && t.second >= 0 && t.second < 60;
+}
+
+// A plain local date-time of the Gregorian calendar: libical's expansion reads only its fields.
 bool plainStart(const icaltimetype& t) {
   return !ical().icaltime_is_null_time(t) && !t.is_date && !ical().icaltime_is_utc(t) &&
-         t.zone == nullptr && t.year >= 1 && t.year <= listedLastYear && t.month >= 1 &&
-         t.month <= 12 && t.day >= 1 &&
-         static_cast<unsigned>(t.day) <=
-             static_cast<unsigned>((std::chrono::year(t.year) / t.month / last).day()) &&
-         t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
-         t.second < 60;
+         t.zone == nullptr && realFields(t) && t.year >= firstGregorianYear &&
+         t.year <= listedLastYear;
 }
 
 // Puts RDATEs of `changes` in place of the rule `ruleProperty` of `part`.
@@ -143,7 +166,7 @@ bool replaceRule(icalcomponent* part, icalproperty* ruleProperty,
 // Replaces the RRULE of `part` by RDATEs of the changes it gives, as libical's expansion of a
 // zone takes them: after the first change (which is always one), up to the rule's end, which a
 // UTC end reads with the offset before the change. False when the part must stay as it is.
-bool listPart(icalcomponent* part) {
+bool listPart(icalcomponent* part, ListBudget& budget) {
   icalcomponent_kind kind = ical().icalcomponent_isa(part);
   if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) return true;
   auto count = [&](icalproperty_kind property) {
@@ -160,8 +183,8 @@ bool listPart(icalcomponent* part) {
   icaltimetype first = ical().icalproperty_get_dtstart(
       ical().icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY));
   if (!plainStart(first)) return false;
-  auto days = yearlyDaysOf(rule, first);
-  if (!days) return false;
+  auto ruleDays = yearlyDaysOf(rule, first);
+  if (!ruleDays) return false;
   std::int64_t end = INT64_MAX;
   if (!ical().icaltime_is_null_time(rule.until)) {
     if (rule.until.is_date || (rule.until.zone != nullptr && !ical().icaltime_is_utc(rule.until)))
@@ -178,31 +201,88 @@ bool listPart(icalcomponent* part) {
   std::int64_t start = secondsOf(first);
   std::vector<icaltimetype> changes;
   for (int year = first.year; year <= listedLastYear; ++year) {
-    for (year_month_day date : daysIn(year, *days)) {
+    for (year_month_day date : daysIn(year, *ruleDays, budget.days)) {
       if (!date.ok()) continue;
       icaltimetype change = timeAt(date, first);
       std::int64_t at = secondsOf(change);
       if (at <= start) continue;
       if (at > end) return replaceRule(part, ruleProperty, changes);
-      // A real zone changes a few times a year; a rule of every Sunday for centuries stays
-      // libical's.
-      if (changes.size() >= listedChangeLimit) return false;
+      if (++budget.changes > listedChangeLimit) return false;
       changes.push_back(change);
     }
+    if (budget.days > listedDayLimit) return false;
   }
   return replaceRule(part, ruleProperty, changes);
 }
+// The last value of a property of `part`, as libical's expansion reads the zone's parts.
+template <typename Read>
+auto lastOf(icalcomponent* part, icalproperty_kind kind, Read read)
+    -> std::optional<decltype(read(nullptr))> {
+  std::optional<decltype(read(nullptr))> value;
+  for (icalproperty* p = ical().icalcomponent_get_first_property(part, kind); p;
+       p = ical().icalcomponent_get_next_property(part, kind))
+    value = read(p);
+  return value;
+}
+
+// One change of a zone as libical expands it: its instant, and the first wall time that reads
+// as after it (the earlier of the wall times just before and after it).
+struct Change {
+  std::int64_t at;
+  std::int64_t wallFrom;
+};
+
+// Whether the changes of `zone` (whose rules are written out) begin, as wall times, in the order
+// of their instants. libical finds the change in force at a wall time by stepping from the middle
+// of the zone's changes, which are more in the copy than in the zone as first expanded: the two
+// find the same change wherever they start only when the wall times are in order. The changes
+// of real zones are months apart, and are.
+bool changesInOrder(icalcomponent* zone) {
+  std::vector<Change> changes;
+  for (icalcomponent* part = ical().icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
+       part; part = ical().icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+    icalcomponent_kind kind = ical().icalcomponent_isa(part);
+    if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
+    auto start = lastOf(part, ICAL_DTSTART_PROPERTY, ical().icalproperty_get_dtstart);
+    auto to = lastOf(part, ICAL_TZOFFSETTO_PROPERTY, ical().icalproperty_get_tzoffsetto);
+    auto from = lastOf(part, ICAL_TZOFFSETFROM_PROPERTY, ical().icalproperty_get_tzoffsetfrom);
+    if (!start || !to) continue;  // libical leaves the part out
+    if (!realFields(*start)) return false;
+    std::int64_t before = from.value_or(*to), earlier = std::min<std::int64_t>(*to, before);
+    auto add = [&](std::int64_t at) { changes.push_back({at, at + earlier}); };
+    add(secondsOf(*start) - before);
+    for (icalproperty* p = ical().icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY); p;
+         p = ical().icalcomponent_get_next_property(part, ICAL_RDATE_PROPERTY)) {
+      icaltimetype date = ical().icalproperty_get_rdate(p).time;
+      if (!realFields(date)) return false;
+      if (date.is_date)
+        date.hour = start->hour, date.minute = start->minute, date.second = start->second;
+      // A date takes the first change's clock; a date and a UTC time are not shifted.
+      add(secondsOf(date) - (date.is_date || ical().icaltime_is_utc(date) ? 0 : before));
+    }
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const Change& a, const Change& b) { return a.at < b.at; });
+  return std::is_sorted(changes.begin(), changes.end(),
+                        [](const Change& a, const Change& b) { return a.wallFrom < b.wallFrom; });
+}
+
 }  // namespace
 
 icalcomponent* listedZoneCopy(icalcomponent* zone) {
   icalcomponent* copy = ical().icalcomponent_new_clone(zone);
   if (!copy) return nullptr;
+  ListBudget budget;
   for (icalcomponent* part = ical().icalcomponent_get_first_component(copy, ICAL_ANY_COMPONENT);
        part; part = ical().icalcomponent_get_next_component(copy, ICAL_ANY_COMPONENT)) {
-    if (!listPart(part)) {
+    if (!listPart(part, budget)) {
       ical().icalcomponent_free(copy);
       return nullptr;
     }
+  }
+  if (!changesInOrder(copy)) {
+    ical().icalcomponent_free(copy);
+    return nullptr;
   }
   return copy;
 }

@@ -12,8 +12,10 @@
 inline constexpr int listedLastYear = 2100;
 
 // A copy of the VTIMEZONE `zone` whose STANDARD and DAYLIGHT rules are written out as RDATEs up
-// to `listedLastYear`; the caller's to free. Null when one of its rules is of another form than
-// yearly, every year, on one weekday of the month (the nth, or every one, or those of some days of
-// the month) or on the first day's date, ending never or at a date-time: libical's own reading of
-// those stays.
+// to `listedLastYear`; the caller's to free. Null, leaving the zone to libical, when one of its
+// rules is of another form than yearly, every year, from 1583 on (before, libical counts in the
+// Julian calendar), on one weekday of the month (the nth, or every one, or those of some days of
+// the first change's month) or on the first change's date, ending never or at a date-time; when
+// writing them out would take more than a real zone's few hundred changes; or when its changes
+// do not begin, as wall times, in the order of their instants.
 icalcomponent* listedZoneCopy(icalcomponent* zone);
