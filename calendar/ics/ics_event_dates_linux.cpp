@@ -126,11 +126,12 @@ bool readDates(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* w
       if (spentUp(*series.budget)) break;
       icaltimetype when = writtenTime(time, known.zones);
       IcsInstance instance;
-      // One before the range costs what reading it would, and its step of the walk; the walk
-      // stops before one after it.
-      if (placeOf(range, time, when, known) < 0) {
+      // One far from the range costs what reading it would; one before it is also a step of
+      // the walk, which stops before one after it.
+      int place = placeOf(range, time, when, known);
+      if (place != 0) {
         series.budget->spent += 2 * timeWork(when);
-        ++series.owedSteps;
+        if (place < 0) ++series.owedSteps;
       } else if (addDate(series, when, false, instance)) {
         series.dates.push_back(instance);
       }

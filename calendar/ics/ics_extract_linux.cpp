@@ -9,7 +9,7 @@ namespace {
 
 // Appends a kept line as libical reads it: a zero byte would end its text there.
 void keepLine(std::string& into, std::string& line) {
-  std::replace(line.begin(), line.end(), '\0', ' ');
+  if (line.find('\0') != std::string::npos) std::replace(line.begin(), line.end(), '\0', ' ');
   into.append(line).append("\r\n");
 }
 

@@ -19,8 +19,14 @@ using std::chrono::hours;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
+// libical's test for a time that is none, read here: every time read is tested, some for each
+// of thousands of dates.
+bool nullTime(const icaltimetype& t) {
+  return t.second + t.minute + t.hour + t.day + t.month + t.year == 0;
+}
+
 bool plausible(const icaltimetype& t) {
-  bool date = !ical().icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
+  bool date = !nullTime(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
               t.month <= 12 && t.day >= 1 && t.day <= 31;
   return date && (t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
                                 t.second >= 0 && t.second <= 60));
