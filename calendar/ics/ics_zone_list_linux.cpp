@@ -13,10 +13,11 @@ namespace {
 
 using namespace std::chrono;
 
-// What writing out one zone's rules may take. A real zone changes a few times a year, and the
-// system's zones list at most a few hundred changes up to 2100; a zone of rules for every Sunday,
-// or of a thousand parts, stays libical's, which expands it only as far as it is read.
-constexpr size_t listedChangeLimit = 2000;       // changes written out
+// What writing out one zone's rules may take. A real zone changes a few times a year: the
+// system's zones list at most 350 changes up to 2100, Outlook's rules from 1601 a thousand. A zone
+// of rules for every Sunday, or of a thousand parts, stays libical's, which expands it only as
+// far as it is read.
+constexpr size_t listedChangeLimit = 1000;       // changes written out
 constexpr std::int64_t listedDayLimit = 400000;  // days looked at to find them
 
 // Before this year libical's iterator counts in the Julian calendar, as ICU's Gregorian

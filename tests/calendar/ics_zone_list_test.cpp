@@ -343,7 +343,7 @@ TEST(IcsZoneListTest, RandomZonesReadAsThemselves) {
     ical().icaltimezone_free(original, 1);
     ical().icaltimezone_free(listedZone, 1);
   }
-  EXPECT_GT(listed, 40);
+  EXPECT_GT(listed, 30);
 }
 
 }  // namespace
