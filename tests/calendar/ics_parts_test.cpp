@@ -210,6 +210,48 @@ TEST_F(IcsPartsTest, DatesLeftUnreadCountAsRead) {
   }
 }
 
+// RDATEs after the range that EXDATEs remove are steps of the walk before the first one that
+// stays, each paid as its rules are asked for their next instance: a series beside it whose
+// rule spends the last of the file's work stops where it did.
+TEST_F(IcsPartsTest, ExcludedDatesAfterTheRangeCostTheirSteps) {
+  std::string excluded =
+      "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:A\r\nDTSTART:20240602T100000Z\r\n"
+      "DURATION:PT1H\r\n";
+  for (int rule = 0; rule < 10; ++rule) excluded += "RRULE:FREQ=YEARLY;COUNT=1\r\n";
+  auto hour = [](int year, int i) {
+    std::string t = text(std::chrono::floor<std::chrono::seconds>(
+        std::chrono::sys_days(std::chrono::year(year) / 1 / 1) + std::chrono::hours(i)));
+    return t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2) + "T" + t.substr(11, 2) +
+           t.substr(14, 2) + t.substr(17, 2) + "Z";
+  };
+  for (int line = 0; line < 10; ++line) {
+    std::string dates;
+    for (int i = 0; i < 50; ++i) dates += (i ? "," : "") + hour(2025, 10 + line * 50 + i);
+    excluded += "RDATE:" + dates + "\r\nEXDATE:" + dates + "\r\n";
+  }
+  excluded += "END:VEVENT\r\n";
+  std::string daily = event("b", "20240603T100000Z", "SUMMARY:B\r\nRRULE:FREQ=DAILY\r\n");
+  // Zoned times past 2582 cost 5,000,000 each, times in UTC 120: the file's work is all but
+  // spent once its events are read.
+  std::string filler =
+      "BEGIN:VEVENT\r\nUID:f\r\nDTSTART;TZID=Europe/Berlin:26000101T100000\r\n"
+      "RDATE;TZID=Europe/Berlin:";
+  for (int year = 1; year < 20; ++year)
+    filler += (year > 1 ? "," : "") + std::to_string(2600 + year) + "0101T100000";
+  filler += "\r\n";
+  for (int line = 0; line < 200; ++line) {
+    std::string dates;
+    for (int i = line * 100; i < std::min(19950, line * 100 + 100); ++i)
+      dates += (i % 100 ? "," : "") + hour(2000, i);
+    if (!dates.empty()) filler += "RDATE:" + dates + "\r\n";
+  }
+  filler += "END:VEVENT\r\n";
+  write("f.ics", wrap(excluded + daily + filler));
+  std::vector<Event> found = search();
+  EXPECT_EQ(countTitled(found, "A"), 1u);
+  EXPECT_EQ(countTitled(found, "B"), 24u);
+}
+
 // A file whose event lines come to more than libical was once given of a whole file (16 MiB)
 // is read like any other: its events in the range come, overrides far from their series too.
 TEST_F(IcsPartsTest, FilesOfAnySizeGiveTheirEvents) {
