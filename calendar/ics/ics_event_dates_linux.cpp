@@ -122,14 +122,17 @@ bool readDates(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* w
   if (written && !written->rdates.empty()) {
     any = true;
     WrittenZones known(*written, calendar);
+    // The walk stops at the first instance after the range. The dates an EXDATE or an override
+    // drops before it are steps, each paid for the rules it asks: with rules, those after the
+    // range are read.
+    bool ruled = ical().icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
     for (const IcsWrittenTime& time : written->rdates) {
       if (spentUp(*series.budget)) break;
       icaltimetype when = writtenTime(time, known.zones);
       IcsInstance instance;
-      // One far from the range costs what reading it would; one before it is also a step of
-      // the walk, which stops before one after it.
+      // One far from the range costs what reading it would; one before it is also a step.
       int place = placeOf(range, time, when, known);
-      if (place != 0) {
+      if (place < 0 || (place > 0 && !ruled)) {
         series.budget->spent += 2 * timeWork(when);
         if (place < 0) ++series.owedSteps;
       } else if (addDate(series, when, false, instance)) {
