@@ -60,7 +60,7 @@ bool readWrittenList(std::string_view line, std::string_view name, IcsWrittenDat
     size_t next = params.find(';', 1);
     std::string_view param = params.substr(1, next == std::string_view::npos ? next : next - 1);
     params = next == std::string_view::npos ? std::string_view() : params.substr(next);
-    if (param.substr(0, 5) == "TZID=" && !tzidSeen && plainTzid(param.substr(5))) {
+    if (param.substr(0, 5) == "TZID=" && !tzidSeen) {
       tzid = param.substr(5);
       tzidSeen = true;
     } else if ((param == "VALUE=DATE" || param == "VALUE=DATE-TIME") && !valueSeen) {
@@ -71,6 +71,9 @@ bool readWrittenList(std::string_view line, std::string_view name, IcsWrittenDat
     }
   }
   auto known = std::find(into.tzids.begin(), into.tzids.end(), tzid);
+  // A TZID the event named before was found plain then ("" stands for none: TZID= is odd).
+  bool namedBefore = known != into.tzids.end() && !tzid.empty();
+  if (tzidSeen && !namedBefore && !plainTzid(tzid)) return false;
   // Real events name a zone or two; the lines of further ones are left to libical.
   if (known == into.tzids.end() && into.tzids.size() >= 16) return false;
   auto index = static_cast<std::uint16_t>(known - into.tzids.begin());

@@ -5,10 +5,12 @@
 #include "ics_scan_linux.h"
 
 bool icsEssentialName(std::string_view name) {
-  for (const char* kept :
-       {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
-        "SUMMARY", "STATUS", "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"})
-    if (equalsNoCase(name, kept)) return true;
+  // Views of the names, not C strings: this is asked of every line of a kept event.
+  static constexpr std::string_view kept[] = {
+      "UID",    "DTSTART",       "DTEND",   "DURATION", "RRULE",  "RDATE",
+      "EXDATE", "RECURRENCE-ID", "SUMMARY", "STATUS",   "TRANSP", "X-MICROSOFT-CDO-BUSYSTATUS"};
+  for (std::string_view known : kept)
+    if (equalsNoCase(name, known)) return true;
   return false;
 }
 

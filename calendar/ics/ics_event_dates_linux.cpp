@@ -23,10 +23,10 @@ struct WrittenZones {
         reaches(zones.size()) {}
 };
 
-// Where a written date (`when`: it with its zone) lies for `range`: 0 where it is needed, -1
-// before the range and 1 after it, where it changes nothing.
+// Where a written date (`when`: it with its zone; `wall`: its wall time) lies for `range`: 0
+// where it is needed, -1 before the range and 1 after it, where it changes nothing.
 int placeOf(const DateRange& range, const IcsWrittenTime& time, const icaltimetype& when,
-            WrittenZones& known) {
+            WallSeconds wall, WrittenZones& known) {
   if (range.all || when.is_date) return 0;
   std::optional<std::int64_t> reach = 0;
   if (!time.utc) {
@@ -35,7 +35,6 @@ int placeOf(const DateRange& range, const IcsWrittenTime& time, const icaltimety
     known.reached[time.tzid] = true;
     reach = known.reaches[time.tzid];
   }
-  WallSeconds wall = wallSecondsOf(when);
   // Near the first day of the year 1 a time may have no instant, and so no place in the walk.
   if (!reach || wall == wallUnknown || wall - *reach - wallDaySeconds < firstWall) return 0;
   bool nearStart = wall + *reach + wallDaySeconds >= range.start &&
@@ -129,11 +128,12 @@ bool readDates(IcsSeries& series, icalcomponent* event, const IcsWrittenDates* w
     for (const IcsWrittenTime& time : written->rdates) {
       if (spentUp(*series.budget)) break;
       icaltimetype when = writtenTime(time, known.zones);
+      WallSeconds wall = wallSecondsOf(when);
       IcsInstance instance;
       // One far from the range costs what reading it would; one before it is also a step.
-      int place = placeOf(range, time, when, known);
+      int place = placeOf(range, time, when, wall, known);
       if (place < 0 || (place > 0 && !ruled)) {
-        series.budget->spent += 2 * timeWork(when);
+        series.budget->spent += 2 * timeWork(when, wall);
         if (place < 0) ++series.owedSteps;
       } else if (addDate(series, when, false, instance)) {
         series.dates.push_back(instance);
@@ -157,9 +157,10 @@ void readExclusions(IcsSeries& series, icalcomponent* event, const IcsWrittenDat
     for (const IcsWrittenTime& time : written->exdates) {
       if (spentUp(*series.budget)) break;
       icaltimetype when = writtenTime(time, known.zones);
+      WallSeconds wall = wallSecondsOf(when);
       // One far from the range costs what reading it would.
-      if (placeOf(range, time, when, known) != 0)
-        series.budget->spent += timeWork(when);
+      if (placeOf(range, time, when, wall, known) != 0)
+        series.budget->spent += timeWork(when, wall);
       else
         exclude(series, when);
     }

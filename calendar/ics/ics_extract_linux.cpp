@@ -89,7 +89,8 @@ void giveBackRdates(Reading& r) {
   if (r.rdates.capacity() > 65536) std::string().swap(r.rdates);
 }
 
-void readInside(Reading& r, std::string& line, bool named, bool begin, bool end, IcsExtract& out) {
+void readInside(Reading& r, std::string& line, std::string_view name, bool named, bool begin,
+                bool end, IcsExtract& out) {
   bool keeping = false;
   if (begin) {
     ++r.nesting;
@@ -99,13 +100,13 @@ void readInside(Reading& r, std::string& line, bool named, bool begin, bool end,
     r.inEvent = false;
     keeping = true;
   } else {
-    keeping = r.nesting == 0 && (!named || icsEssentialName(icsNameOf(line)));
+    keeping = r.nesting == 0 && (!named || icsEssentialName(name));
   }
   if (!keeping || !r.event) return;
   // Counted as the line it is, whoever reads it.
   size_t bytes = line.size() + 2;
   if (!r.inEvent) giveBackRdates(r);
-  if (named && equalsNoCase(icsNameOf(line), "RDATE"))
+  if (named && equalsNoCase(name, "RDATE"))
     readRdate(r, line, bytes);
   else if (line.size() < icsLineTextLimit && readWrittenExdate(line, *r.written))
     r.written->lineBytes += bytes;
@@ -149,7 +150,7 @@ bool extractEvents(IcsLines& lines, const std::vector<bool>& keep,
     if (!r.inEvent)
       readOutside(r, line, begin, end, keep, zoneKnown, out);
     else
-      readInside(r, line, named, begin, end, out);
+      readInside(r, line, name, named, begin, end, out);
   }
   // An event cut short is left out, as the scan left it.
   if (r.inEvent && r.event) out.events.pop_back(), out.written.pop_back();

@@ -123,6 +123,8 @@ const Event& occurrenceEvent(IcsSeries& series, const IcsInstance& instance);
 std::int64_t zoneWork(const icaltimezone* zone, bool date, WallSeconds wall);
 std::int64_t conversionCost(const IcsSeries& series, WallSeconds wall);
 std::int64_t timeWork(const icaltimetype& time);
+// The same for a time whose wall time (wallSecondsOf) is at hand.
+std::int64_t timeWork(const icaltimetype& time, WallSeconds wall);
 
 // Starts the walks of the RRULEs of `event` (whose DTSTART is `start`), positioned near `from`
 // and stopping a little after `to`. Rules that cannot be walked are left out.

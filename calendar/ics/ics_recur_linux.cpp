@@ -135,9 +135,13 @@ std::int64_t conversionCost(const IcsSeries& series, WallSeconds wall) {
   return zoneWork(series.zone, series.allDay, wall);
 }
 
-std::int64_t timeWork(const icaltimetype& time) {
+std::int64_t timeWork(const icaltimetype& time, WallSeconds wall) {
   if (ical().icaltime_is_utc(time)) return conversionWork;
-  return zoneWork(time.zone, time.is_date, wallSecondsOf(time));
+  return zoneWork(time.zone, time.is_date, wall);
+}
+
+std::int64_t timeWork(const icaltimetype& time) {
+  return ical().icaltime_is_utc(time) ? conversionWork : timeWork(time, wallSecondsOf(time));
 }
 
 void startRules(IcsSeries& series, icalcomponent* event, icaltimetype start, Instant from,

@@ -112,6 +112,20 @@ TEST(IcsDatesTest, SixteenZonesAnEvent) {
   EXPECT_EQ(written.exdates.size(), 17u);
 }
 
+// A TZID that an earlier line of the event named is taken without being checked again; an empty
+// one, which stands for no TZID among them, is still libical's.
+TEST(IcsDatesTest, ZonesNamedBeforeAreCheckedOnce) {
+  IcsWrittenDates written;
+  EXPECT_TRUE(readWrittenExdate("EXDATE:20240111T100000Z", written));
+  EXPECT_TRUE(readWrittenExdate("EXDATE;TZID=Europe/Berlin:20240111T100000", written));
+  EXPECT_TRUE(readWrittenExdate("EXDATE;TZID=Europe/Berlin:20240112T100000", written));
+  EXPECT_FALSE(readWrittenExdate("EXDATE;TZID=:20240113T100000", written));
+  EXPECT_FALSE(readWrittenExdate("EXDATE;TZID=Europe/Berlin :20240113T100000", written));
+  EXPECT_FALSE(readWrittenExdate("EXDATE;TZID=Europe^nBerlin:20240113T100000", written));
+  EXPECT_EQ(written.exdates.size(), 3u);
+  EXPECT_EQ(written.tzids.size(), 2u);
+}
+
 }  // namespace
 
 namespace {
