@@ -13,27 +13,16 @@
 
 #include "ical_linux.h"
 #include "ics_zone_list_linux.h"
+#include "ics_zone_test_support.h"
+
+using namespace icstest;
 
 namespace {
 
 using namespace std::chrono;
 
-std::string part(const char* kind, const char* start, const char* from, const char* to,
-                 const std::string& rule) {
-  std::string text = std::string("BEGIN:") + kind + "\r\nDTSTART:" + start +
-                     "\r\nTZOFFSETFROM:" + from + "\r\nTZOFFSETTO:" + to + "\r\n";
-  if (!rule.empty()) text += "RRULE:" + rule + "\r\n";
-  return text + "END:" + kind + "\r\n";
-}
-
 std::string zone(const std::string& parts) {
-  return "BEGIN:VTIMEZONE\r\nTZID:Z\r\n" + parts + "END:VTIMEZONE\r\n";
-}
-
-icaltimezone* zoneOf(icalcomponent* component) {
-  icaltimezone* zone = ical().icaltimezone_new();
-  EXPECT_TRUE(ical().icaltimezone_set_component(zone, component));
-  return zone;
+  return icstest::zone("Z", parts);
 }
 
 icaltimetype timeAt(std::int64_t seconds) {
@@ -47,11 +36,6 @@ icaltimetype timeAt(std::int64_t seconds) {
   time.hour = int(clock.hours().count()), time.minute = int(clock.minutes().count());
   time.second = int(clock.seconds().count());
   return time;
-}
-
-bool sameFields(const icaltimetype& a, const icaltimetype& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-         a.minute == b.minute && a.second == b.second;
 }
 
 std::int64_t secondsAt(int year, unsigned month, unsigned day) {
@@ -100,17 +84,6 @@ int differences(icaltimezone* original, icaltimezone* listed, int fromYear, std:
   }
   return found;
 }
-
-struct ParsedZone {
-  icalcomponent* component = nullptr;
-  explicit ParsedZone(const std::string& text) {
-    EXPECT_TRUE(loadIcal());
-    component = ical().icalparser_parse_string(text.c_str());
-  }
-  ~ParsedZone() {
-    if (component) ical().icalcomponent_free(component);
-  }
-};
 
 TEST(IcsZoneListTest, WrittenOutOnlyWhenTheRuleDaysAreCertain) {
   struct Case {

@@ -10,23 +10,12 @@
 #include "ical_linux.h"
 #include "ics_linux.h"
 #include "ics_test_support.h"
+#include "ics_zone_test_support.h"
 #include "ics_zone_years_linux.h"
 
 using namespace icstest;
 
 namespace {
-
-std::string part(const char* kind, const char* start, const char* from, const char* to,
-                 const char* rule) {
-  std::string text = std::string("BEGIN:") + kind + "\r\nDTSTART:" + start +
-                     "\r\nTZOFFSETFROM:" + from + "\r\nTZOFFSETTO:" + to + "\r\n";
-  if (*rule) text += std::string("RRULE:") + rule + "\r\n";
-  return text + "END:" + kind + "\r\n";
-}
-
-std::string zone(const std::string& tzid, const std::string& parts) {
-  return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n" + parts + "END:VTIMEZONE\r\n";
-}
 
 // As Outlook writes them: both rules from 1601.
 const std::string westEurope = zone(
@@ -42,17 +31,6 @@ const std::string eastAmerica = zone(
     part("STANDARD", "16011104T020000", "-0400", "-0500", "FREQ=YEARLY;BYDAY=1SU;BYMONTH=11") +
         part("DAYLIGHT", "16010311T020000", "-0500", "-0400", "FREQ=YEARLY;BYDAY=2SU;BYMONTH=3"));
 
-struct ParsedZone {
-  icalcomponent* component = nullptr;
-  explicit ParsedZone(const std::string& text) {
-    EXPECT_TRUE(loadIcal());
-    component = ical().icalparser_parse_string(text.c_str());
-  }
-  ~ParsedZone() {
-    if (component) ical().icalcomponent_free(component);
-  }
-};
-
 // The wall time of an hour counted from 1970, with no zone.
 icaltimetype hourAt(std::int64_t hours) {
   auto at = std::chrono::sys_seconds(std::chrono::hours(hours));
@@ -63,17 +41,6 @@ icaltimetype hourAt(std::int64_t hours) {
   time.day = int(unsigned(date.day()));
   time.hour = int(std::chrono::floor<std::chrono::hours>(at - day).count());
   return time;
-}
-
-bool sameFields(const icaltimetype& a, const icaltimetype& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-         a.minute == b.minute && a.second == b.second;
-}
-
-icaltimezone* zoneOf(icalcomponent* component) {
-  icaltimezone* zone = ical().icaltimezone_new();
-  EXPECT_TRUE(ical().icaltimezone_set_component(zone, component));
-  return zone;
 }
 
 TEST(IcsZoneYearsTest, CopiedOnlyWhenEveryRuleChangesOnceAYear) {
