@@ -25,37 +25,11 @@ std::string zone(const std::string& parts) {
   return icstest::zone("Z", parts);
 }
 
-icaltimetype timeAt(std::int64_t seconds) {
-  sys_seconds at{std::chrono::seconds(seconds)};
-  auto day = floor<days>(at);
-  year_month_day date(day);
-  hh_mm_ss clock(at - day);
-  icaltimetype time = ical().icaltime_null_time();
-  time.year = int(date.year()), time.month = int(unsigned(date.month()));
-  time.day = int(unsigned(date.day()));
-  time.hour = int(clock.hours().count()), time.minute = int(clock.minutes().count());
-  time.second = int(clock.seconds().count());
-  return time;
-}
-
 std::int64_t secondsAt(int year, unsigned month, unsigned day) {
   return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day))
              .time_since_epoch()
              .count() *
          86400;
-}
-
-// Compares both ways of reading, wall time to instant and instant to wall time, in `original`
-// and `listed` at `seconds` (read as a wall time and as an instant); the count of differences.
-int differencesAt(icaltimezone* original, icaltimezone* listed, std::int64_t seconds) {
-  icaltimezone* utc = ical().icaltimezone_get_utc_timezone();
-  icaltimetype asUtc = timeAt(seconds), wallA = timeAt(seconds), wallB = timeAt(seconds);
-  asUtc.zone = utc, wallA.zone = original, wallB.zone = listed;
-  bool same = sameFields(ical().icaltime_convert_to_zone(asUtc, original),
-                         ical().icaltime_convert_to_zone(asUtc, listed)) &&
-              sameFields(ical().icaltime_convert_to_zone(wallA, utc),
-                         ical().icaltime_convert_to_zone(wallB, utc));
-  return same ? 0 : 1;
 }
 
 // Every `step` seconds from `fromYear` to the year before listedLastYear, and every quarter hour
@@ -66,7 +40,7 @@ int differences(icaltimezone* original, icaltimezone* listed, int fromYear, std:
   int found = 0;
   std::int64_t first = secondsAt(fromYear, 1, 1), last = secondsAt(listedLastYear, 1, 1);
   auto check = [&](std::int64_t at) {
-    if (differencesAt(original, listed, at) && ++found < 4)
+    if (!readsAlike(original, listed, at) && ++found < 4)
       ADD_FAILURE() << name << " differs at " << at;
   };
   for (std::int64_t at = first; at < last; at += step) check(at);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "ical_linux.h"
@@ -47,6 +49,32 @@ inline icaltimezone* zoneOf(icalcomponent* component) {
 inline bool sameFields(const icaltimetype& a, const icaltimetype& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second;
+}
+
+// The wall time of `seconds` counted from 1970, with no zone.
+inline icaltimetype timeAt(std::int64_t seconds) {
+  std::chrono::sys_seconds at{std::chrono::seconds(seconds)};
+  auto day = std::chrono::floor<std::chrono::days>(at);
+  std::chrono::year_month_day date(day);
+  std::chrono::hh_mm_ss clock(at - day);
+  icaltimetype time = ical().icaltime_null_time();
+  time.year = int(date.year()), time.month = int(unsigned(date.month()));
+  time.day = int(unsigned(date.day()));
+  time.hour = int(clock.hours().count()), time.minute = int(clock.minutes().count());
+  time.second = int(clock.seconds().count());
+  return time;
+}
+
+// Whether `copy` reads `seconds` as `original` does both ways: as an instant to a wall time, and
+// as a wall time (a skipped or twice-read one among them) to an instant.
+inline bool readsAlike(icaltimezone* original, icaltimezone* copy, std::int64_t seconds) {
+  icaltimezone* utc = ical().icaltimezone_get_utc_timezone();
+  icaltimetype asUtc = timeAt(seconds), wallA = timeAt(seconds), wallB = timeAt(seconds);
+  asUtc.zone = utc, wallA.zone = original, wallB.zone = copy;
+  return sameFields(ical().icaltime_convert_to_zone(asUtc, original),
+                    ical().icaltime_convert_to_zone(asUtc, copy)) &&
+         sameFields(ical().icaltime_convert_to_zone(wallA, utc),
+                    ical().icaltime_convert_to_zone(wallB, utc));
 }
 
 }  // namespace icstest

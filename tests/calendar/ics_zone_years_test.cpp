@@ -31,18 +31,6 @@ const std::string eastAmerica = zone(
     part("STANDARD", "16011104T020000", "-0400", "-0500", "FREQ=YEARLY;BYDAY=1SU;BYMONTH=11") +
         part("DAYLIGHT", "16010311T020000", "-0500", "-0400", "FREQ=YEARLY;BYDAY=2SU;BYMONTH=3"));
 
-// The wall time of an hour counted from 1970, with no zone.
-icaltimetype hourAt(std::int64_t hours) {
-  auto at = std::chrono::sys_seconds(std::chrono::hours(hours));
-  auto day = std::chrono::floor<std::chrono::days>(at);
-  std::chrono::year_month_day date(day);
-  icaltimetype time = ical().icaltime_null_time();
-  time.year = int(date.year()), time.month = int(unsigned(date.month()));
-  time.day = int(unsigned(date.day()));
-  time.hour = int(std::chrono::floor<std::chrono::hours>(at - day).count());
-  return time;
-}
-
 TEST(IcsZoneYearsTest, CopiedOnlyWhenEveryRuleChangesOnceAYear) {
   const char* yearly = "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10";
   struct Case {
@@ -113,19 +101,13 @@ TEST(IcsZoneYearsTest, CopyReadsEveryTimeAsTheOriginal) {
     ASSERT_TRUE(later.component);
     icaltimezone* original = zoneOf(ical().icalcomponent_new_clone(parsed.component));
     icaltimezone* copy = zoneOf(later.component);
-    icaltimezone* utc = ical().icaltimezone_get_utc_timezone();
     int differences = 0;
     auto first = std::chrono::sys_days(std::chrono::year(later.fromYear) / 1 / 1);
     auto last = std::chrono::sys_days(std::chrono::year(2046) / 1 / 1);
     for (std::int64_t hour = first.time_since_epoch().count() * 24;
          hour < last.time_since_epoch().count() * 24; ++hour) {
-      icaltimetype asUtc = hourAt(hour), wallA = hourAt(hour), wallB = hourAt(hour);
-      asUtc.zone = utc, wallA.zone = original, wallB.zone = copy;
-      bool same = sameFields(ical().icaltime_convert_to_zone(asUtc, original),
-                             ical().icaltime_convert_to_zone(asUtc, copy)) &&
-                  sameFields(ical().icaltime_convert_to_zone(wallA, utc),
-                             ical().icaltime_convert_to_zone(wallB, utc));
-      if (!same && ++differences < 5) ADD_FAILURE() << text.substr(0, 50) << " hour " << hour;
+      if (!readsAlike(original, copy, hour * 3600) && ++differences < 5)
+        ADD_FAILURE() << text.substr(0, 50) << " hour " << hour;
     }
     EXPECT_EQ(differences, 0);
     ical().icaltimezone_free(original, 1);
