@@ -5,7 +5,6 @@
 #include "ics_zone_years_linux.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -26,8 +25,8 @@ bool nullTime(const icaltimetype& t) {
 }
 
 bool plausible(const icaltimetype& t) {
-  bool date = !nullTime(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 &&
-              t.month <= 12 && t.day >= 1 && t.day <= 31;
+  bool date = !nullTime(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 &&
+              t.day >= 1 && t.day <= 31;
   return date && (t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
                                 t.second >= 0 && t.second <= 60));
 }
@@ -143,12 +142,12 @@ OwnedZone zoneOf(icalcomponent* component) {
 
 // Copies that read a zone kept for the process as it reads itself, for spans of years: one whose
 // rules begin 400 years later (laterZoneCopy), from `laterFrom` on, and one whose rules are
-// written out as dates (listedZoneCopy), up to listedLastYear, made when the zone is first read.
+// written out as dates (listedZoneCopy), up to listedLastYear, made when the zone is first read:
+// of the later copy, when there is one, and so from `laterFrom` on too.
 struct ZoneCopies {
   OwnedZone later;
   int laterFrom = 0;
   OwnedZone listed;
-  int listedFrom = INT_MIN;
   bool listedTried = false;
 };
 
@@ -173,7 +172,6 @@ void makeListed(icaltimezone* zone, ZoneCopies& copies) {
   icalcomponent* component = ical().icaltimezone_get_component(source);
   icalcomponent* listed = component ? listedZoneCopy(component) : nullptr;
   if (listed) copies.listed = zoneOf(listed);
-  if (copies.later) copies.listedFrom = copies.laterFrom;
 }
 
 // The zone to convert a time of `year` in `zone` with: one of its copies for the years it reads.
@@ -188,9 +186,10 @@ icaltimezone* zoneForYear(icaltimezone* zone, int year) {
   }
   ZoneCopies& copies = *lastCopies;
   if (year < listedLastYear && !copies.listedTried) makeListed(zone, copies);
-  if (copies.listed && year >= copies.listedFrom && year < listedLastYear)
+  bool later = copies.later && year >= copies.laterFrom;
+  if (copies.listed && (later || !copies.later) && year < listedLastYear)
     return copies.listed.get();
-  return copies.later && year >= copies.laterFrom ? copies.later.get() : zone;
+  return later ? copies.later.get() : zone;
 }
 
 // The copy kept for the process of a file's zone with this text (freed at exit); null past

@@ -148,6 +148,24 @@ bool plainStart(const icaltimetype& t) {
          t.year <= listedLastYear;
 }
 
+// The last value of a property of `part`, as libical's expansion reads the zone's parts.
+template <typename Read>
+auto lastOf(icalcomponent* part, icalproperty_kind kind, Read read)
+    -> std::optional<decltype(read(nullptr))> {
+  std::optional<decltype(read(nullptr))> value;
+  for (icalproperty* p = ical().icalcomponent_get_first_property(part, kind); p;
+       p = ical().icalcomponent_get_next_property(part, kind))
+    value = read(p);
+  return value;
+}
+
+// The offset before a part's change, as libical's expansion reads it: TZOFFSETFROM, else (as
+// Outlook for Mac writes a zone without summer time) TZOFFSETTO.
+std::optional<int> offsetBefore(icalcomponent* part) {
+  auto from = lastOf(part, ICAL_TZOFFSETFROM_PROPERTY, ical().icalproperty_get_tzoffsetfrom);
+  return from ? from : lastOf(part, ICAL_TZOFFSETTO_PROPERTY, ical().icalproperty_get_tzoffsetto);
+}
+
 // Puts RDATEs of `changes` in place of the rule `ruleProperty` of `part`.
 bool replaceRule(icalcomponent* part, icalproperty* ruleProperty,
                  const std::vector<icaltimetype>& changes) {
@@ -191,13 +209,7 @@ bool listPart(icalcomponent* part, ListBudget& budget) {
     if (rule.until.is_date || (rule.until.zone != nullptr && !ical().icaltime_is_utc(rule.until)))
       return false;
     end = secondsOf(rule.until);
-    if (ical().icaltime_is_utc(rule.until)) {
-      icalproperty* from =
-          ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
-      icalproperty* to = ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY);
-      end += from ? ical().icalproperty_get_tzoffsetfrom(from)
-                  : ical().icalproperty_get_tzoffsetto(to);
-    }
+    if (ical().icaltime_is_utc(rule.until)) end += offsetBefore(part).value_or(0);
   }
   std::int64_t start = secondsOf(first);
   std::vector<icaltimetype> changes;
@@ -215,17 +227,6 @@ bool listPart(icalcomponent* part, ListBudget& budget) {
   }
   return replaceRule(part, ruleProperty, changes);
 }
-// The last value of a property of `part`, as libical's expansion reads the zone's parts.
-template <typename Read>
-auto lastOf(icalcomponent* part, icalproperty_kind kind, Read read)
-    -> std::optional<decltype(read(nullptr))> {
-  std::optional<decltype(read(nullptr))> value;
-  for (icalproperty* p = ical().icalcomponent_get_first_property(part, kind); p;
-       p = ical().icalcomponent_get_next_property(part, kind))
-    value = read(p);
-  return value;
-}
-
 // One change of a zone as libical expands it: its instant, and the first wall time that reads
 // as after it (the earlier of the wall times just before and after it).
 struct Change {
@@ -246,10 +247,9 @@ bool changesInOrder(icalcomponent* zone) {
     if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
     auto start = lastOf(part, ICAL_DTSTART_PROPERTY, ical().icalproperty_get_dtstart);
     auto to = lastOf(part, ICAL_TZOFFSETTO_PROPERTY, ical().icalproperty_get_tzoffsetto);
-    auto from = lastOf(part, ICAL_TZOFFSETFROM_PROPERTY, ical().icalproperty_get_tzoffsetfrom);
     if (!start || !to) continue;  // libical leaves the part out
     if (!realFields(*start)) return false;
-    std::int64_t before = from.value_or(*to), earlier = std::min<std::int64_t>(*to, before);
+    std::int64_t before = *offsetBefore(part), earlier = std::min<std::int64_t>(*to, before);
     auto add = [&](std::int64_t at) { changes.push_back({at, at + earlier}); };
     add(secondsOf(*start) - before);
     for (icalproperty* p = ical().icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY); p;
@@ -274,16 +274,11 @@ icalcomponent* listedZoneCopy(icalcomponent* zone) {
   icalcomponent* copy = ical().icalcomponent_new_clone(zone);
   if (!copy) return nullptr;
   ListBudget budget;
+  bool listed = true;
   for (icalcomponent* part = ical().icalcomponent_get_first_component(copy, ICAL_ANY_COMPONENT);
-       part; part = ical().icalcomponent_get_next_component(copy, ICAL_ANY_COMPONENT)) {
-    if (!listPart(part, budget)) {
-      ical().icalcomponent_free(copy);
-      return nullptr;
-    }
-  }
-  if (!changesInOrder(copy)) {
-    ical().icalcomponent_free(copy);
-    return nullptr;
-  }
-  return copy;
+       part && listed; part = ical().icalcomponent_get_next_component(copy, ICAL_ANY_COMPONENT))
+    listed = listPart(part, budget);
+  if (listed && changesInOrder(copy)) return copy;
+  ical().icalcomponent_free(copy);
+  return nullptr;
 }
