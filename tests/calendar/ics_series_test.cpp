@@ -107,6 +107,47 @@ TEST_F(IcsSeriesTest, FileZonesOfOneNameStayApartBetweenFiles) {
   }
 }
 
+// A file's parsed tree is kept only by series read in a zone that the tree itself holds; the
+// zones of the system, and those kept for the process (up to its bound of 32 texts), let it go
+// once the file is read. Series in the file's own zone are walked after that all the same.
+TEST_F(IcsSeriesTest, FileTreesLiveOnlyForTheirOwnZones) {
+  auto series = [](const std::string& zoneLines, const char* tzid) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zoneLines +
+                       "BEGIN:VEVENT\r\nUID:d\r\nDTSTART;TZID=" + tzid +
+                       ":20240115T100000\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    return readIcsSeries(text, calendar, "test.ics", at("2024-01-01T00:00:00"),
+                         at("2024-01-20T00:00:00"));
+  };
+  auto system = series("", "Europe/Berlin");
+  ASSERT_EQ(system.size(), 1u);
+  EXPECT_EQ(system[0].document, nullptr);
+  // Each file defines "Branch" with its own offset of whole minutes: distinct texts, more than
+  // the process keeps, so the last ones stay the files' own. They are walked once all are read,
+  // when the memory of any tree let go too early has been used again.
+  std::vector<IcsSeries> read;
+  for (int minutes = 1; minutes <= 40; ++minutes) {
+    char zone[256];
+    std::snprintf(zone, sizeof zone,
+                  "BEGIN:VTIMEZONE\r\nTZID:Branch\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000"
+                  "\r\nTZOFFSETFROM:+01%02d\r\nTZOFFSETTO:+01%02d\r\nEND:STANDARD\r\n"
+                  "END:VTIMEZONE\r\n",
+                  minutes, minutes);
+    auto file = series(zone, "Branch");
+    ASSERT_EQ(file.size(), 1u) << minutes;
+    if (minutes > 32) {
+      EXPECT_NE(file[0].document, nullptr) << minutes;
+    }
+    read.push_back(std::move(file[0]));
+  }
+  for (int minutes = 1; minutes <= 40; ++minutes) {
+    // The 15th at 10:00 at UTC+01:mm is 09:00 UTC less mm minutes.
+    IcsSeries& one = read[static_cast<size_t>(minutes - 1)];
+    auto first = nextOccurrence(one, at("2024-01-15T00:00:00"), at("2024-01-20T00:00:00"));
+    ASSERT_TRUE(first) << minutes;
+    EXPECT_EQ(first->start, at("2024-01-15T09:00:00") - std::chrono::minutes(minutes)) << minutes;
+  }
+}
+
 // An EXDATE takes its zone as a start does: the file's own zone for a name the system does not
 // know, the system's, a Windows name, local time for an unknown name; a time in UTC stays in
 // UTC whatever its TZID says; a date leaves out its whole day; a list leaves out each.
