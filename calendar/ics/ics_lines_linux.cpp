@@ -212,6 +212,15 @@ bool nextContentLine(IcsLines& lines, std::string& line, size_t limit, bool& cut
   return true;
 }
 
+std::string_view restAtHand(IcsLines& lines) {
+  if (lines.pos == lines.data.size() && lines.fd >= 0) readMore(lines);
+  return lines.atEnd ? lines.data.substr(lines.pos) : std::string_view();
+}
+
+void passAtHand(IcsLines& lines, size_t count) {
+  lines.pos += count;
+}
+
 std::string_view wholeText(const IcsLines& lines) {
   bool whole = lines.fd < 0 || (lines.atEnd && !lines.failed &&
                                 lines.total == static_cast<std::int64_t>(lines.data.size()));

@@ -57,6 +57,12 @@ IcsLines linesOfText(std::string_view text);
 // `failed`.
 bool nextLine(IcsLines& lines, IcsLine& line);
 
+// The bytes from the next line to the end of the text when all of them are at hand (read now
+// when none were yet: the first read of a file), else the empty view; passAtHand passes over
+// `count` of them, which must end where a line begins.
+std::string_view restAtHand(IcsLines& lines);
+void passAtHand(IcsLines& lines, size_t count);
+
 // Reads the physical lines that continue `physical` (a fold: they start with a space or tab),
 // appending each without that first character to `line` (when not null) as long as it stays
 // within `limit`; sets `cut` when a fold would take it past, and leaves out the rest. `physical`

@@ -157,6 +157,51 @@ TEST(IcsScanTest, ScansFilesAsTexts) {
   std::filesystem::remove_all(folder);
 }
 
+// Files of one calendar program begin with the same lines, which the scan reads once: a file
+// that begins with the bytes before the first event of the file scanned last is read on from its
+// first event. It scans as it does alone, also when the lines it goes on with make the last of
+// those bytes' lines another line: a fold, or the LF that makes a CR a CRLF. Here that line is a
+// zone's offset: "+010" cannot be read and leaves the span unbounded, "+0100" is an hour.
+TEST(IcsScanTest, FilesThatBeginAlikeScanAsAlone) {
+  auto same = [](const IcsFileScan& a, const IcsFileScan& b) {
+    bool events = a.events.size() == b.events.size();
+    for (size_t i = 0; events && i < a.events.size(); ++i)
+      events = a.events[i].earliest == b.events[i].earliest &&
+               a.events[i].latest == b.events[i].latest && a.events[i].uid == b.events[i].uid;
+    return events && a.zoneReach == b.zoneReach && a.shape.plain == b.shape.plain &&
+           a.shape.zones == b.shape.zones && a.shape.depth == b.shape.depth;
+  };
+  auto scanOf = [](const std::string& text) {
+    IcsLines lines = linesOfText(text);
+    IcsFileScan scan;
+    scanEvents(lines, scan);
+    return scan;
+  };
+  std::string head =
+      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Far\r\nBEGIN:STANDARD\r\n"
+      "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+010";
+  std::string event = "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Far:20240601T000000\r\nEND:VEVENT\r\n";
+  std::string cr = head + "\r";
+  struct Case {
+    std::string first, next;  // the file scanned before, the one compared
+  } cases[] = {
+      {head + "\r\n" + event, head + "\r\n" + event},
+      {head + "\r\n" + event, head + "\r\nBEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n"},
+      {head + "\r\n" + event, head + "\r\n 0\r\n" + event},
+      {cr + event, cr + "\n 0\r" + event},
+      {cr + event, cr + "\n" + event},
+      {head + "\r\n" + event, head + "\r\n"},
+      {head + "\r\n" + event, head + "0\r\n" + event},
+  };
+  for (const Case& c : cases) {
+    IcsFileScan alone = scanOf("BEGIN:VCALENDAR\r\nX-OTHER:1\r\n" + event);
+    alone = scanOf(c.next);
+    scanOf(c.first);
+    EXPECT_TRUE(same(scanOf(c.next), alone)) << c.next;
+  }
+  EXPECT_EQ(scanOf(head + "\r\n 0\r\n" + event).zoneReach, 3600);
+}
+
 // A stamp as read field by field with scanDigits, which checks each field's bounds itself.
 std::optional<ScanSeconds> stampByFields(std::string_view v, bool* isDate) {
   auto y = scanDigits(v, 0, 4), mo = scanDigits(v, 4, 2), d = scanDigits(v, 6, 2);
