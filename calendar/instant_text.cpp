@@ -97,14 +97,29 @@ std::string formatDate(Instant instant) {
   std::chrono::year_month_day date{day};
   std::chrono::hh_mm_ss<milliseconds> time{instant - day};
   int year = static_cast<int>(date.year());
+  // Written by hand: an answer writes three dates per event, and printf costs ten times more.
   char text[48];
-  int length = year >= 0 && year <= 9999 ? std::snprintf(text, sizeof text, "%04d", year)
-                                         : std::snprintf(text, sizeof text, "%+05d", year);
-  std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                "-%02u-%02uT%02d:%02d:%02lld.%03lldZ", static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()),
-                static_cast<long long>(time.seconds().count()),
-                static_cast<long long>(time.subseconds().count()));
-  return text;
+  char* end = text;
+  auto put = [&end](long long value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) end[i] = static_cast<char>('0' + value % 10);
+    end += width;
+  };
+  if (year >= 0 && year <= 9999)
+    put(year, 4);
+  else
+    end += std::snprintf(text, sizeof text, "%+05d", year);
+  *end++ = '-';
+  put(static_cast<unsigned>(date.month()), 2);
+  *end++ = '-';
+  put(static_cast<unsigned>(date.day()), 2);
+  *end++ = 'T';
+  put(time.hours().count(), 2);
+  *end++ = ':';
+  put(time.minutes().count(), 2);
+  *end++ = ':';
+  put(time.seconds().count(), 2);
+  *end++ = '.';
+  put(time.subseconds().count(), 3);
+  *end++ = 'Z';
+  return std::string(text, end);
 }

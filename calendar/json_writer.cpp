@@ -40,7 +40,10 @@ std::string_view escapeOf(char c, char (&control)[6]) {
 }
 
 void writeString(std::string_view raw, std::string& out) {
-  std::string text = validUTF8(raw);
+  // Most texts are ASCII: valid as they stand, and written without a copy.
+  std::string repaired;
+  std::string_view text = raw;
+  if (!isASCII(raw)) text = repaired = validUTF8(raw);
   out += '"';
   // Runs of bytes that need no escape are copied whole.
   char control[6];
@@ -48,10 +51,10 @@ void writeString(std::string_view raw, std::string& out) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     std::string_view escape = escapeOf(text[at], control);
     if (escape.empty()) continue;
-    out.append(text, run, at - run).append(escape);
+    out.append(text.substr(run, at - run)).append(escape);
     run = at + 1;
   }
-  out.append(text, run, std::string::npos);
+  out.append(text.substr(run));
   out += '"';
 }
 
