@@ -149,6 +149,7 @@ struct ZoneCopies {
   int laterFrom = 0;
   OwnedZone listed;
   bool listedTried = false;
+  std::optional<std::optional<std::int64_t>> reach;  // zoneReach, once asked
 };
 
 std::map<const icaltimezone*, ZoneCopies>& zoneCopies() {
@@ -212,8 +213,14 @@ icaltimezone* keptZone(icalcomponent* component) {
 icaltimezone* systemZone(const std::string& tzid, bool windows) {
   // The process keeps every zone it has looked up; there are few, and libical keeps them anyway.
   static std::map<std::pair<std::string, bool>, icaltimezone*> known;
+  // Most times of a store name the zone that the time read before named.
+  static const std::pair<const std::pair<std::string, bool>, icaltimezone*>* last = nullptr;
+  if (last && last->first.second == windows && last->first.first == tzid) return last->second;
   auto found = known.find({tzid, windows});
-  if (found != known.end()) return found->second;
+  if (found != known.end()) {
+    last = &*found;
+    return found->second;
+  }
   icaltimezone* zone = nullptr;
   if (!windows && safeZoneName(tzid)) zone = ical().icaltimezone_get_builtin_timezone(tzid.c_str());
   if (!windows && !zone && tzid.rfind("/freeassociation.sourceforge.net/", 0) == 0)
@@ -227,6 +234,29 @@ icaltimezone* systemZone(const std::string& tzid, bool windows) {
   // Its rules begin with the zone's history, never centuries early: no later copy.
   if (zone) zoneCopies().try_emplace(zone);
   return zone;
+}
+
+// zoneReach, read from the zone's STANDARD and DAYLIGHT parts.
+std::optional<std::int64_t> partsReach(icaltimezone* zone) {
+  icalcomponent* component = ical().icaltimezone_get_component(zone);
+  std::optional<std::int64_t> reach;
+  if (component) reach = 0;
+  for (icalcomponent* part =
+           component ? ical().icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT)
+                     : nullptr;
+       part && reach;
+       part = ical().icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+    icalproperty* from = ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
+    icalproperty* to = ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY);
+    if (!from || !to) {
+      reach.reset();
+      break;
+    }
+    std::int64_t most = std::max(std::abs(std::int64_t{ical().icalproperty_get_tzoffsetfrom(from)}),
+                                 std::abs(std::int64_t{ical().icalproperty_get_tzoffsetto(to)}));
+    reach = std::max(*reach, most);
+  }
+  return reach;
 }
 
 // The zones that shareFileZones gave for the VCALENDARs of the file being read, by TZID.
@@ -272,25 +302,11 @@ icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {
 std::optional<std::int64_t> zoneReach(icaltimezone* zone) {
   if (!zone) return wallDaySeconds * 2;
   if (zone == ical().icaltimezone_get_utc_timezone()) return 0;
-  icalcomponent* component = ical().icaltimezone_get_component(zone);
-  std::optional<std::int64_t> reach;
-  if (component) reach = 0;
-  for (icalcomponent* part =
-           component ? ical().icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT)
-                     : nullptr;
-       part && reach;
-       part = ical().icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
-    icalproperty* from = ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
-    icalproperty* to = ical().icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY);
-    if (!from || !to) {
-      reach.reset();
-      break;
-    }
-    std::int64_t most = std::max(std::abs(std::int64_t{ical().icalproperty_get_tzoffsetfrom(from)}),
-                                 std::abs(std::int64_t{ical().icalproperty_get_tzoffsetto(to)}));
-    reach = std::max(*reach, most);
-  }
-  return reach;
+  // A zone kept for the process never changes: its reach is found once.
+  auto kept = zoneCopies().find(zone);
+  if (kept == zoneCopies().end()) return partsReach(zone);
+  if (!kept->second.reach) kept->second.reach = partsReach(zone);
+  return *kept->second.reach;
 }
 
 bool isSystemZone(const std::string& tzid) {
