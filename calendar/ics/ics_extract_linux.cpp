@@ -123,14 +123,33 @@ void readInside(Reading& r, std::string& line, std::string_view name, bool named
   }
 }
 
+// The lines of a file before its first event, as the extraction left them (with `zoneKnown`):
+// a file that begins with the same bytes is read on from its first event.
+struct ExtractPrefix {
+  std::string bytes;
+  bool (*zoneKnown)(const std::string&) = nullptr;
+  Reading reading;
+  std::vector<std::pair<std::string, std::string>> zones;  // the zones they gave
+};
+
 }  // namespace
 
 bool extractEvents(IcsLines& lines, const std::vector<bool>& keep,
                    bool (*zoneKnown)(const std::string& tzid), IcsExtract& out) {
   Reading r;
+  static ExtractPrefix prefix;
+  std::string_view text = restAtHand(lines);
+  size_t origin = lines.pos, zonesBefore = out.zones.size();
+  bool keepPrefix =
+      !text.empty() && !(prefix.zoneKnown == zoneKnown && beginsWithLines(text, prefix.bytes));
+  if (!text.empty() && !keepPrefix) {
+    r = prefix.reading;
+    out.zones.insert(out.zones.end(), prefix.zones.begin(), prefix.zones.end());
+    passAtHand(lines, prefix.bytes.size());
+  }
   std::string line;
   IcsLine physical;
-  while (nextLine(lines, physical)) {
+  for (size_t lineStart = lines.pos; nextLine(lines, physical); lineStart = lines.pos) {
     // Outside the events and zones that are kept only BEGIN and END lines matter: the others
     // are passed over with their folds, uncopied. A name may go on in a fold after an empty line.
     bool copying = (r.inEvent && r.event) || r.inZone;
@@ -147,6 +166,15 @@ bool extractEvents(IcsLines& lines, const std::vector<bool>& keep,
     bool named = icsNameEnd(line) != std::string_view::npos;
     std::string_view name = icsNameOf(line);
     bool begin = named && equalsNoCase(name, "BEGIN"), end = named && equalsNoCase(name, "END");
+    if (keepPrefix && r.place == 0 && begin && icsComponentIs(line, "VEVENT") &&
+        lineStart - origin <= icsPrefixLimit) {
+      prefix.bytes = text.substr(0, lineStart - origin);
+      prefix.zoneKnown = zoneKnown;
+      prefix.reading = r;
+      prefix.zones.assign(out.zones.begin() + static_cast<std::ptrdiff_t>(zonesBefore),
+                          out.zones.end());
+      keepPrefix = false;
+    }
     if (!r.inEvent)
       readOutside(r, line, begin, end, keep, zoneKnown, out);
     else

@@ -221,6 +221,13 @@ void passAtHand(IcsLines& lines, size_t count) {
   lines.pos += count;
 }
 
+bool beginsWithLines(std::string_view text, std::string_view prefix) {
+  size_t size = prefix.size();
+  if (size == 0 || text.size() <= size || text.compare(0, size, prefix) != 0) return false;
+  char next = text[size];
+  return next != ' ' && next != '\t' && !(text[size - 1] == '\r' && next == '\n');
+}
+
 std::string_view wholeText(const IcsLines& lines) {
   bool whole = lines.fd < 0 || (lines.atEnd && !lines.failed &&
                                 lines.total == static_cast<std::int64_t>(lines.data.size()));

@@ -63,6 +63,13 @@ bool nextLine(IcsLines& lines, IcsLine& line);
 std::string_view restAtHand(IcsLines& lines);
 void passAtHand(IcsLines& lines, size_t count);
 
+// Files of one calendar program begin alike: the calendar's lines and the same zones, which the
+// scan and the extraction read once and remember, up to this many bytes.
+inline constexpr size_t icsPrefixLimit = 8192;
+// Whether `text` begins with the lines `prefix` (not empty): its bytes, and then a line that
+// neither continues the last of them (a fold) nor ends it otherwise (the LF of a CRLF).
+bool beginsWithLines(std::string_view text, std::string_view prefix);
+
 // Reads the physical lines that continue `physical` (a fold: they start with a space or tab),
 // appending each without that first character to `line` (when not null) as long as it stays
 // within `limit`; sets `cut` when a fold would take it past, and leaves out the rest. `physical`

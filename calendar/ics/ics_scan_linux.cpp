@@ -286,25 +286,13 @@ void readUid(IcsFileScan& scan, EventScan& event, std::string_view line, size_t 
   event.uid = icsUidKey(*value);
 }
 
-// The lines of a file before its first event, as the scan left them: the files of one calendar
-// program begin alike (VCALENDAR, its properties and the same VTIMEZONEs, often half of a
-// one-event file), and a file that begins with the same bytes is read on from its first event.
+// The lines of a file before its first event, as the scan left them: a file that begins with
+// the same bytes is read on from its first event.
 struct ScanPrefix {
   std::string bytes;
   IcsShape shape;
   ScanSeconds zoneReach = 0;
 };
-
-constexpr size_t prefixLimit = 8192;
-
-// Whether `text` begins with the lines of `prefix`: its bytes, and then a line that neither
-// continues the last of them (a fold) nor ends it otherwise (the LF of a CRLF).
-bool beginsWith(std::string_view text, const ScanPrefix& prefix) {
-  size_t size = prefix.bytes.size();
-  if (size == 0 || text.size() <= size || text.compare(0, size, prefix.bytes) != 0) return false;
-  char next = text[size];
-  return next != ' ' && next != '\t' && !(text[size - 1] == '\r' && next == '\n');
-}
 
 }  // namespace
 
@@ -322,7 +310,7 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
   // it begins otherwise than the one kept.
   std::string_view text = restAtHand(lines);
   size_t origin = lines.pos;
-  bool keepPrefix = !text.empty() && !beginsWith(text, prefix);
+  bool keepPrefix = !text.empty() && !beginsWithLines(text, prefix.bytes);
   if (!text.empty() && !keepPrefix) {
     scan.shape = prefix.shape;
     scan.zoneReach = prefix.zoneReach;
@@ -362,7 +350,7 @@ void scanEvents(IcsLines& lines, IcsFileScan& scan) {
     if (!inEvent) {
       IcsComponent component = icsComponentOf(line, nameEnd);
       bool opens = begin && component == IcsComponent::event;
-      if (opens && keepPrefix && scan.events.empty() && lineStart - origin <= prefixLimit) {
+      if (opens && keepPrefix && scan.events.empty() && lineStart - origin <= icsPrefixLimit) {
         prefix = {std::string(text.substr(0, lineStart - origin)), scan.shape, scan.zoneReach};
         keepPrefix = false;
       }

@@ -341,6 +341,58 @@ TEST_F(IcsPartsTest, EventsToRead) {
             (std::vector<bool>{true, false, true, true, false, false}));
 }
 
+// Files of one calendar program begin alike; the extraction reads those lines once. A file that
+// begins with the bytes before the first event of the file extracted last gives what it gives
+// alone: the zones of those lines, and its events, also when its next line makes the last of
+// those bytes' lines another line (a fold, the LF of a CRLF), and for another test of zones.
+TEST_F(IcsPartsTest, FilesThatBeginAlikeExtractAsAlone) {
+  auto extracted = [](const std::string& text, bool (*known)(const std::string&)) {
+    IcsLines lines = linesOfText(text);
+    IcsExtract out;
+    EXPECT_TRUE(extractEvents(lines, std::vector<bool>(4, true), known, out));
+    std::string all;
+    for (const auto& [tzid, zone] : out.zones) all += "zone " + tzid + "\n" + zone;
+    for (const auto& [place, kept] : out.events) all += std::to_string(place) + "\n" + kept;
+    for (const IcsWrittenDates& written : out.written)
+      all += "written " + std::to_string(written.exdates.size()) + " " +
+             std::to_string(written.lineBytes) + "\n";
+    return all + std::to_string(out.kept);
+  };
+  auto none = [](const std::string&) { return false; };
+  auto all = [](const std::string&) { return true; };
+  std::string head =
+      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\n"
+      "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\n"
+      "END:STANDARD\r\nEND:VTIMEZONE";
+  std::string body =
+      event("a", "20240603T090000Z", "EXDATE:20240604T090000Z\r\n") + "END:VCALENDAR\r\n";
+  std::string cr = head + "\r";
+  // An event inside a zone that has not ended: the zone's lines go on after it.
+  std::string inZone = head.substr(0, head.rfind("\r\n")) + "\r\n" +
+                       event("z", "20240603T090000Z", "") + "END:VTIMEZONE\r\nEND:VCALENDAR\r\n";
+  struct Case {
+    std::string first, next;  // the file extracted before, the one compared
+    bool (*knownNext)(const std::string&);
+  } cases[] = {
+      {head + "\r\n" + body, head + "\r\n" + body, none},
+      {head + "\r\n" + body, head + "\r\n" + event("b", "20240603T090000Z", ""), none},
+      {head + "\r\n" + body, head + "\r\n" + body, all},
+      {head + "\r\n" + body, head + "\r\n X\r\n" + body, none},
+      {cr + body, cr + "\n " + body, none},
+      {head + "\r\n" + body, head + "\r\n", none},
+      {inZone, inZone, none},
+  };
+  std::string other = wrap(event("other", "20240603T090000Z", ""));
+  for (const Case& c : cases) {
+    extracted(other, none);
+    std::string alone = extracted(c.next, c.knownNext);
+    extracted(other, none);
+    extracted(c.first, none);
+    EXPECT_EQ(extracted(c.next, c.knownNext), alone) << c.next;
+  }
+  EXPECT_NE(extracted(head + "\r\n" + body, none).find("zone Office"), std::string::npos);
+}
+
 // A file of more UIDs touching the range than one search reads: the ones that can start first
 // are read, whatever their place in the file, with every event of their UIDs.
 TEST_F(IcsPartsTest, ManyUidsReadFirstStartsFirst) {
