@@ -101,6 +101,13 @@ std::vector<bool> eventsToRead(const IcsFileScan& scan, ScanSeconds from, ScanSe
   return keep;
 }
 
+std::optional<ScanSeconds> onePartEarliest(const IcsFileScan& scan, ScanSeconds from,
+                                           ScanSeconds to) {
+  std::vector<Group> groups = groupsToRead(scan, from, to);
+  if (groups.size() != 1) return std::nullopt;
+  return groups.front().earliest;
+}
+
 std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanSeconds from,
                              ScanSeconds to) {
   std::vector<IcsPart> parts;
@@ -161,9 +168,16 @@ std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanS
 
 std::vector<IcsSeries> readIcsEvents(const std::string& text, const Calendar& calendar,
                                      std::string_view fileName, Instant start, Instant end) {
-  ScanSeconds from = scanSecondsOf(start, false), to = scanSecondsOf(end, true);
-  auto budget = std::make_shared<IcsFileBudget>();
   std::vector<std::uint64_t> places;
+  return readIcsEvents(text, calendar, fileName, std::make_shared<IcsFileBudget>(), start, end,
+                       places);
+}
+
+std::vector<IcsSeries> readIcsEvents(std::string_view text, const Calendar& calendar,
+                                     std::string_view fileName,
+                                     const std::shared_ptr<IcsFileBudget>& budget, Instant start,
+                                     Instant end, std::vector<std::uint64_t>& places) {
+  ScanSeconds from = scanSecondsOf(start, false), to = scanSecondsOf(end, true);
   IcsFileScan scan;
   IcsLines lines = linesOfText(text);
   scanEvents(lines, scan);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ inline constexpr size_t icsGroupLimit = 20000;
 // most). Complete events only.
 std::vector<bool> eventsToRead(const IcsFileScan& scan, ScanSeconds from, ScanSeconds to);
 
+// The earliest start that the events to read for [from, to) can have when they make one part
+// (one UID's events, or one event without UID); none when they make several or none.
+std::optional<ScanSeconds> onePartEarliest(const IcsFileScan& scan, ScanSeconds from,
+                                           ScanSeconds to);
+
 // The parts of the events in `extract` (taken from it), earliest first (then by place).
 std::vector<IcsPart> partsOf(const IcsFileScan& scan, IcsExtract& extract, ScanSeconds from,
                              ScanSeconds to);
@@ -67,3 +73,8 @@ std::vector<IcsSeries> readIcsWhole(IcsLines& lines, const Calendar& calendar,
 // The series of every part, in the order of the file's parts.
 std::vector<IcsSeries> readIcsEvents(const std::string& text, const Calendar& calendar,
                                      std::string_view fileName, Instant start, Instant end);
+// The same with the file's budget, and the places of its series (readIcsPart).
+std::vector<IcsSeries> readIcsEvents(std::string_view text, const Calendar& calendar,
+                                     std::string_view fileName,
+                                     const std::shared_ptr<IcsFileBudget>& budget, Instant start,
+                                     Instant end, std::vector<std::uint64_t>& places);

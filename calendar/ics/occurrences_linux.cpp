@@ -33,6 +33,9 @@ struct Candidate {
   std::string name;
   ScanSeconds earliest = 0;
   bool whole = false;
+  // A file of one part that starts after the range does (it may never be reached when the
+  // answer fills up): read again, and only then extracted, when the merge reaches it.
+  bool later = false;
   std::string text;             // a part's text; a whole file's when it was small, else empty
   std::vector<size_t> indexes;  // a part's places in its file
   std::vector<IcsWrittenDates> written;   // the EXDATEs that its text leaves out, by event
@@ -99,7 +102,7 @@ void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::s
   }
   if (!ok) return;
   for (IcsPart& part : partsOf(scan, extract, from, to))
-    candidates.push_back({file.folder, file.file, file.name, part.earliest, false,
+    candidates.push_back({file.folder, file.file, file.name, part.earliest, false, false,
                           std::move(part.text), std::move(part.indexes), std::move(part.written),
                           file.budget});
 }
@@ -131,7 +134,7 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolde
     if (folders.fds[f] < 0) continue;
     forEachEntry(folders.fds[f], [&](const dirent64& entry) {
       if (!mayBeEventFile(entry)) return true;
-      Candidate file{f, 0, {}, 0, true, {}, {}, {}, nullptr};
+      Candidate file{f, 0, {}, 0, true, false, {}, {}, {}, nullptr};
       bool wanted = false;
       bool read =
           readIcsFile(folders.fds[f], entry.d_name, entry.d_type == DT_REG, [&](IcsLines& lines) {
@@ -140,12 +143,17 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolde
             wanted = bounds.hasEvents && bounds.latest >= from && bounds.earliest < to;
             file.earliest = bounds.earliest;
             std::string_view whole = wholeText(lines);
-            if (wanted && whole.size() <= keptTextLimit) file.text = whole;
+            auto one = wanted && scan.shape.plain && !whole.empty()
+                           ? onePartEarliest(scan, from, to)
+                           : std::nullopt;
+            file.later = one && *one > from;
+            if (file.later) file.earliest = *one;
+            if (wanted && !file.later && whole.size() <= keptTextLimit) file.text = whole;
           });
       if (!read || !wanted) return true;
       file.name = entry.d_name;
       file.budget = std::make_shared<IcsFileBudget>();
-      if (scan.shape.plain)
+      if (scan.shape.plain && !file.later)
         addParts(scan, file, folders.fds[f], file.text, from, to, candidates);
       else
         candidates.push_back(std::move(file));
@@ -163,7 +171,15 @@ std::vector<IcsSeries> readCandidate(Candidate& file, const CalendarFolder& fold
                                      Instant start, Instant end,
                                      std::vector<std::uint64_t>& places) {
   std::vector<IcsSeries> read;
-  if (!file.whole) {
+  if (file.later) {
+    readIcsFile(fd, file.name.c_str(), false, [&](IcsLines& lines) {
+      std::string_view text = restAtHand(lines);
+      if (!text.empty())
+        read = readIcsEvents(text, *folder.calendar, file.name, file.budget, start, end, places);
+      else  // it grew past one read since it was scanned
+        read = readIcsWhole(lines, *folder.calendar, file.name, file.budget, start, end, places);
+    });
+  } else if (!file.whole) {
     read = readIcsPart(file.text, *folder.calendar, file.name, file.indexes, file.written,
                        file.budget, start, end, places);
   } else if (!file.text.empty()) {
