@@ -1,5 +1,6 @@
 // Reading the VEVENTs of one file into series: what libical parses, turned into instants.
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "ical_linux.h"
@@ -172,9 +173,10 @@ bool readInFileZone(const std::vector<IcsSeries>& all,
       if (tzid && *tzid) own.push_back(ical().icalcomponent_get_timezone(calendar, tzid));
     }
   }
-  std::sort(own.begin(), own.end());
+  std::sort(own.begin(), own.end(), std::less<>());
   return std::any_of(all.begin(), all.end(), [&](const IcsSeries& series) {
-    return series.zone && std::binary_search(own.begin(), own.end(), series.zone);
+    return series.zone && std::binary_search(own.begin(), own.end(), series.zone,
+                                             std::less<const icaltimezone*>());
   });
 }
 

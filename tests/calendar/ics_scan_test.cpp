@@ -1,6 +1,7 @@
 // The cheap scan that lets the store pass over files far from the range unparsed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -167,9 +168,12 @@ TEST(IcsScanTest, FilesThatBeginAlikeScanAsAlone) {
     bool events = a.events.size() == b.events.size();
     for (size_t i = 0; events && i < a.events.size(); ++i)
       events = a.events[i].earliest == b.events[i].earliest &&
-               a.events[i].latest == b.events[i].latest && a.events[i].uid == b.events[i].uid;
-    return events && a.zoneReach == b.zoneReach && a.shape.plain == b.shape.plain &&
-           a.shape.zones == b.shape.zones && a.shape.depth == b.shape.depth;
+               a.events[i].latest == b.events[i].latest && a.events[i].uid == b.events[i].uid &&
+               a.events[i].complete == b.events[i].complete;
+    const IcsShape &x = a.shape, &y = b.shape;
+    return events && a.zoneReach == b.zoneReach && x.plain == y.plain && x.zones == y.zones &&
+           x.depth == y.depth && x.calendarSeen == y.calendarSeen && x.bareSeen == y.bareSeen &&
+           std::equal(x.open, x.open + x.depth, y.open);
   };
   auto scanOf = [](const std::string& text) {
     IcsLines lines = linesOfText(text);
