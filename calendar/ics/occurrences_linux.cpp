@@ -143,7 +143,9 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolde
             wanted = bounds.hasEvents && bounds.latest >= from && bounds.earliest < to;
             file.earliest = bounds.earliest;
             std::string_view whole = wholeText(lines);
-            auto one = wanted && scan.shape.plain && !whole.empty()
+            // Only a file read short in one read is at hand whole when read again; a larger one
+            // would then be read whole by libical, every event of it.
+            auto one = wanted && scan.shape.plain && !whole.empty() && whole.size() < keptTextLimit
                            ? onePartEarliest(scan, from, to)
                            : std::nullopt;
             file.later = one && *one > from;

@@ -126,6 +126,25 @@ TEST_F(IcsFilesTest, LargeContentBesideTheEvents) {
   EXPECT_EQ(rows(search()), expected);
 }
 
+// A file whose one wanted event starts inside the range is read for that event alone, whatever
+// its size: an event out of the range before it, whose dates in a far year in a zone use up the
+// work that a file may cause, leaves it standing. Sizes around one and two reads of a file.
+TEST_F(IcsFilesTest, OneWantedEventOfAFileOfAnySize) {
+  std::string far = "BEGIN:VEVENT\r\nUID:far\r\nDTSTART;TZID=Europe/Berlin:26000101T090000\r\n";
+  for (int year = 2601; year < 2660; ++year)
+    far += "RDATE;TZID=Europe/Berlin:" + std::to_string(year) + "0101T090000\r\n";
+  std::string wanted =
+      "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:w\r\nDTSTART:20240612T090000Z\r\nSUMMARY:Wanted\r\n"
+      "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  std::string head = "BEGIN:VCALENDAR\r\n" + far + "X-PAD:";
+  for (size_t size : {size_t{4} << 10, size_t{64} << 10, (size_t{64} << 10) + 1, size_t{70} << 10,
+                      size_t{127} << 10, size_t{200} << 10}) {
+    std::string pad(size - head.size() - wanted.size() - 2, 'p');
+    write("f.ics", head + pad + "\r\n" + wanted);
+    EXPECT_EQ(countTitled(search(), "Wanted"), 1u) << size;
+  }
+}
+
 // Events of one start come in the order of their files' names, whatever order the folder lists
 // the files in, and so do the parts of a file after those of another; a file that the range does
 // not need takes no place.
