@@ -206,6 +206,8 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
   size_t nextFile = 0;
   std::vector<std::uint64_t> places;
+  bool taken = false;
+  Instant lastTaken{};
   for (;;) {
     // A part joins the merge before any occurrence that could come after its first one.
     while (nextFile < candidates.size() &&
@@ -228,7 +230,11 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
     Pending next = queue.top();
     queue.pop();
     IcsSeries& source = series[next.series];
-    if (!take(occurrenceEvent(source, next.instance))) return;
+    // A file read again when the merge reaches it may have changed since its scan: an occurrence
+    // that it now gives before one already taken is left out, and the answer stays in order.
+    bool late = taken && next.start < lastTaken;
+    if (!late && !take(occurrenceEvent(source, next.instance))) return;
+    if (!late) taken = true, lastTaken = next.start;
     if (auto more = nextOccurrence(source, start, end))
       queue.push({more->start, next.folder, next.file, next.place, next.series, *more});
     else

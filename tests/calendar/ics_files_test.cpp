@@ -145,6 +145,32 @@ TEST_F(IcsFilesTest, OneWantedEventOfAFileOfAnySize) {
   }
 }
 
+// A file that the merge reaches later than its scan, and that changed meanwhile (a sync tool
+// rewrote it), gives what it holds then; what would come before an answer already taken is left
+// out, so that the answer stays in order of start.
+TEST_F(IcsFilesTest, FilesChangedDuringTheSearchKeepTheOrder) {
+  auto file = [](const char* start, const char* title) {
+    return std::string("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:") + title + "\r\nDTSTART:" + start +
+           "\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  };
+  write("a.ics", file("20240605T090000Z", "First"));
+  write("b.ics", file("20240620T090000Z", "Later"));
+  std::vector<std::string> titles;
+  std::vector<Instant> starts;
+  searchFolders(at("2024-06-01T00:00:00"), at("2024-07-01T00:00:00"), {{&calendar, folder}},
+                [&](const Event& e) {
+                  titles.push_back(e.title.value_or(""));
+                  starts.push_back(*e.startDate);
+                  // Rewritten once the first answer is taken: one event before it, one after.
+                  if (titles.size() == 1)
+                    write("b.ics",
+                          file("20240602T090000Z", "Earlier") + file("20240625T090000Z", "Last"));
+                  return true;
+                });
+  EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+  EXPECT_EQ(titles, (std::vector<std::string>{"First", "Last"}));
+}
+
 // Events of one start come in the order of their files' names, whatever order the folder lists
 // the files in, and so do the parts of a file after those of another; a file that the range does
 // not need takes no place.
