@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <numeric>
 #include <queue>
 #include <tuple>
 
@@ -85,7 +86,7 @@ struct OpenFolders {
 
 // The parts of a file of plain shape that the range needs; none when it cannot be read again.
 void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::string_view small,
-              ScanSeconds from, ScanSeconds to, std::vector<Candidate>& candidates) {
+              ScanSeconds from, ScanSeconds to, std::deque<Candidate>& candidates) {
   std::vector<bool> keep = eventsToRead(scan, from, to);
   // Zones are told apart by libical's zone database, loaded here at the latest.
   if (std::find(keep.begin(), keep.end(), true) == keep.end() || !loadIcal()) return;
@@ -107,28 +108,40 @@ void addParts(const IcsFileScan& scan, const Candidate& file, int folder, std::s
                           file.budget});
 }
 
+// The candidates of a search, held where they are made (a store has thousands: they are never
+// moved), and the order in which they join the merge.
+struct Candidates {
+  std::deque<Candidate> all;
+  std::vector<size_t> order;
+};
+
 // Ties between candidates go by file name: each candidate's `file` becomes its file's place
-// among the candidate files of its folder, by name, and candidates come in that order (as
-// found, within a file) before they are ordered by their earliest start.
-void placeByName(std::vector<Candidate>& candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) {
-                     return std::tie(a.folder, a.name) < std::tie(b.folder, b.name);
-                   });
+// among the candidate files of its folder, by name. They join the merge by their earliest start,
+// and at equal starts by name (as found, within a file).
+void placeByName(Candidates& candidates) {
+  std::deque<Candidate>& all = candidates.all;
+  std::vector<size_t>& order = candidates.order;
+  order.resize(all.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return std::tie(all[a].folder, all[a].name, a) < std::tie(all[b].folder, all[b].name, b);
+  });
   size_t place = 0;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    bool next = i > 0 && (candidates[i].folder != candidates[i - 1].folder ||
-                          candidates[i].name != candidates[i - 1].name);
-    place += next;
-    candidates[i].file = place;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Candidate& one = all[order[i]];
+    const Candidate* before = i > 0 ? &all[order[i - 1]] : nullptr;
+    place += before && (one.folder != before->folder || one.name != before->name);
+    all[order[i]].file = place;
   }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return all[a].earliest < all[b].earliest; });
 }
 
 // The files are read in the order that their folder lists them, with no list of their names:
 // only the names of the files that the range needs are kept.
-std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
+Candidates candidatesFor(Instant start, Instant end, const OpenFolders& folders) {
   ScanSeconds from = scanSecondsOf(start, false), to = scanSecondsOf(end, true);
-  std::vector<Candidate> candidates;
+  Candidates candidates;
   static IcsFileScan scan;
   for (size_t f = 0; f < folders.fds.size(); ++f) {
     if (folders.fds[f] < 0) continue;
@@ -154,17 +167,16 @@ std::vector<Candidate> candidatesFor(Instant start, Instant end, const OpenFolde
           });
       if (!read || !wanted) return true;
       file.name = entry.d_name;
-      file.budget = std::make_shared<IcsFileBudget>();
+      // A file read later has its budget when it is read.
+      if (!file.later) file.budget = std::make_shared<IcsFileBudget>();
       if (scan.shape.plain && !file.later)
-        addParts(scan, file, folders.fds[f], file.text, from, to, candidates);
+        addParts(scan, file, folders.fds[f], file.text, from, to, candidates.all);
       else
-        candidates.push_back(std::move(file));
+        candidates.all.push_back(std::move(file));
       return true;
     });
   }
   placeByName(candidates);
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.earliest < b.earliest; });
   return candidates;
 }
 
@@ -174,6 +186,7 @@ std::vector<IcsSeries> readCandidate(Candidate& file, const CalendarFolder& fold
                                      std::vector<std::uint64_t>& places) {
   std::vector<IcsSeries> read;
   if (file.later) {
+    file.budget = std::make_shared<IcsFileBudget>();
     readIcsFile(fd, file.name.c_str(), false, [&](IcsLines& lines) {
       std::string_view text = restAtHand(lines);
       if (!text.empty())
@@ -201,7 +214,7 @@ std::vector<IcsSeries> readCandidate(Candidate& file, const CalendarFolder& fold
 void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>& folders,
                    const std::function<bool(const Event&)>& take) {
   OpenFolders open(folders);
-  std::vector<Candidate> candidates = candidatesFor(start, end, open);
+  Candidates candidates = candidatesFor(start, end, open);
   std::deque<IcsSeries> series;
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
   size_t nextFile = 0;
@@ -210,10 +223,10 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
   Instant lastTaken{};
   for (;;) {
     // A part joins the merge before any occurrence that could come after its first one.
-    while (nextFile < candidates.size() &&
-           (queue.empty() ||
-            scanSecondsOf(queue.top().start, false) >= candidates[nextFile].earliest)) {
-      Candidate& file = candidates[nextFile++];
+    while (nextFile < candidates.order.size() &&
+           (queue.empty() || scanSecondsOf(queue.top().start, false) >=
+                                 candidates.all[candidates.order[nextFile]].earliest)) {
+      Candidate& file = candidates.all[candidates.order[nextFile++]];
       places.clear();
       std::vector<IcsSeries> read =
           readCandidate(file, folders[file.folder], open.fds[file.folder], start, end, places);
