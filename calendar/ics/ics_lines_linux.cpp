@@ -68,12 +68,6 @@ size_t readMore(IcsLines& lines) {
   return shift;
 }
 
-// The kept part of a line cut at `begin`, copied aside; out of the way of the lines that fit.
-[[gnu::noinline]] std::string_view cutLine(IcsLines& lines, size_t begin) {
-  lines.cut.assign(lines.data.substr(begin, icsPhysicalLineLimit));
-  return lines.cut;
-}
-
 // Bit i set: byte `from + i` of `data` is a CR or LF, for the 64 bytes from `from` (or fewer, at
 // the end of `data`).
 std::uint64_t lineEndBits(std::string_view data, size_t from) {
@@ -98,10 +92,11 @@ std::uint64_t lineEndBits(std::string_view data, size_t from) {
   return bits;
 }
 
-// The first CR or LF at or after `from` of a text wholly at hand; the size of `data` when there
-// is none. The ends of 64 bytes are found at once and kept for the next lines; a long line is
-// searched with memchr (lineEnd) once its first bytes hold no end.
-size_t lineEndAtHand(IcsLines& lines, size_t from) {
+}  // namespace
+
+// The ends of 64 bytes are found at once and kept for the next lines; a long line is searched
+// with memchr (lineEnd) once its first bytes hold no end.
+size_t icsLineEndAtHand(IcsLines& lines, size_t from) {
   constexpr int nearBlocks = 4;
   size_t size = lines.data.size();
   for (int block = 0; block < nearBlocks; ++block) {
@@ -118,25 +113,10 @@ size_t lineEndAtHand(IcsLines& lines, size_t from) {
   return from < size ? lineEnd(lines, from) : size;
 }
 
-// A line of a text whose rest is all at hand (`atEnd`): no read can move or extend it.
-bool lineAtHand(IcsLines& lines, IcsLine& line) {
-  const char* bytes = lines.data.data();
-  size_t size = lines.data.size(), begin = lines.pos;
-  if (begin == size) {
-    line = IcsLine{};
-    return false;
-  }
-  size_t end = lineEndAtHand(lines, begin);
-  size_t next = end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n' ? end + 2 : end + 1;
-  next = std::min(next, size);
-  line.folded = next < size && (bytes[next] == ' ' || bytes[next] == '\t');
-  line.cut = end - begin > icsPhysicalLineLimit;
-  line.text = line.cut ? cutLine(lines, begin) : std::string_view(bytes + begin, end - begin);
-  lines.pos = next;
-  return true;
+std::string_view icsCutLine(IcsLines& lines, size_t begin) {
+  lines.cut.assign(lines.data.substr(begin, icsPhysicalLineLimit));
+  return lines.cut;
 }
-
-}  // namespace
 
 IcsLines linesOfText(std::string_view text) {
   IcsLines lines;
@@ -145,14 +125,12 @@ IcsLines linesOfText(std::string_view text) {
   return lines;
 }
 
-namespace {
-
 // While a line is being found, `pos` stays at its start, so that reading more keeps it; a line
 // cut at the limit is copied aside and its rest is dropped from the buffer as it is passed over.
-[[gnu::noinline]] bool lineRead(IcsLines& lines, IcsLine& line) {
+bool icsLineRead(IcsLines& lines, IcsLine& line) {
   line = IcsLine{};
   if (lines.pos == lines.data.size()) readMore(lines);
-  if (lines.atEnd) return lineAtHand(lines, line);
+  if (lines.atEnd) return icsLineAtHand(lines, line);
   if (lines.pos == lines.data.size()) return false;
   size_t end = lineEnd(lines, lines.pos);
   while (end == lines.data.size() && !lines.atEnd && end - lines.pos <= icsPhysicalLineLimit) {
@@ -184,13 +162,6 @@ namespace {
   line.text = line.cut ? std::string_view(lines.cut) : lines.data.substr(begin, end - begin);
   lines.pos = next;
   return true;
-}
-
-}  // namespace
-
-// Most texts are at hand whole from their first line on: a file that fit in one read.
-bool nextLine(IcsLines& lines, IcsLine& line) {
-  return lines.atEnd ? lineAtHand(lines, line) : lineRead(lines, line);
 }
 
 void appendFolds(IcsLines& lines, IcsLine& physical, std::string* line, size_t limit, bool& cut) {

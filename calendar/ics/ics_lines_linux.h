@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -52,10 +53,41 @@ struct IcsLine {
 // Lines of a text in memory, which must outlive them.
 IcsLines linesOfText(std::string_view text);
 
+// The parts of nextLine that stay out of line: the reading of a file not yet at hand whole, the
+// first line end at or after `from` of a text at hand (the size of `data` when there is none)
+// when the ends found before do not hold it, and a line cut at the limit, copied aside.
+bool icsLineRead(IcsLines& lines, IcsLine& line);
+size_t icsLineEndAtHand(IcsLines& lines, size_t from);
+std::string_view icsCutLine(IcsLines& lines, size_t begin);
+
+// A line of a text whose rest is all at hand (`atEnd`): no read can move or extend it. Inline:
+// the scan reads every line of every file of a store with it.
+inline bool icsLineAtHand(IcsLines& lines, IcsLine& line) {
+  const char* bytes = lines.data.data();
+  size_t size = lines.data.size(), begin = lines.pos;
+  if (begin == size) {
+    line = IcsLine{};
+    return false;
+  }
+  std::uint64_t after =
+      begin >= lines.endsFrom && begin < lines.endsTo ? lines.ends >> (begin - lines.endsFrom) : 0;
+  size_t end = after != 0 ? begin + static_cast<size_t>(std::countr_zero(after))
+                          : icsLineEndAtHand(lines, begin);
+  size_t next = end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+  next = std::min(next, size);
+  line.folded = next < size && (bytes[next] == ' ' || bytes[next] == '\t');
+  line.cut = end - begin > icsPhysicalLineLimit;
+  line.text = line.cut ? icsCutLine(lines, begin) : std::string_view(bytes + begin, end - begin);
+  lines.pos = next;
+  return true;
+}
+
 // The next physical line of `lines`; false when none is left. A line ends at CR, LF or CRLF
 // alike: calendar programs write all three. Never fails; a read error ends the lines and sets
-// `failed`.
-bool nextLine(IcsLines& lines, IcsLine& line);
+// `failed`. Most texts are at hand whole from their first line on: a file that fit in one read.
+inline bool nextLine(IcsLines& lines, IcsLine& line) {
+  return lines.atEnd ? icsLineAtHand(lines, line) : icsLineRead(lines, line);
+}
 
 // The bytes from the next line to the end of the text when all of them are at hand (read now
 // when none were yet: the first read of a file), else the empty view; passAtHand passes over

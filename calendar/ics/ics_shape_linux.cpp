@@ -2,6 +2,8 @@
 
 #include "ics_lines_linux.h"
 
+#include <array>
+
 namespace {
 
 constexpr auto calendarKind = static_cast<unsigned char>(IcsComponent::calendar),
@@ -64,12 +66,20 @@ void shapeEnd(IcsShape& shape, IcsComponent component) {
 }
 
 std::uint64_t icsUidKey(std::string_view value) {
+  // Each byte as the key reads it: 0 for one left out, letters in lower case.
+  static constexpr auto keyed = [] {
+    std::array<unsigned char, 256> table{};
+    for (int byte = '!'; byte < 0x80; ++byte)
+      table[static_cast<size_t>(byte)] =
+          static_cast<unsigned char>(byte == '\\'                 ? 0
+                                     : byte >= 'A' && byte <= 'Z' ? byte + 32
+                                                                  : byte);
+    return table;
+  }();
   std::uint64_t hash = 1469598103934665603ull;
   for (char c : value.substr(0, 1024)) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte <= ' ' || byte == '\\' || byte >= 0x80) continue;
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
-    hash = (hash ^ byte) * 1099511628211ull;
+    if (unsigned char byte = keyed[static_cast<unsigned char>(c)])
+      hash = (hash ^ byte) * 1099511628211ull;
   }
   return hash == 0 ? 1 : hash;
 }
