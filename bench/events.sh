@@ -3,7 +3,8 @@
 # an "events" request for one week and for one year, and a "status" request. Each is compared
 # with a floor measured in the same run: reading every file of the store once (read_floor.c)
 # for the event requests, starting /bin/true for "status". Medians of RUNS runs, wall time and
-# processor time (user and system); the targets are week <= 1.25x, year <= 1.5x, status <= 2x.
+# processor time (user and system), with the largest peak resident memory; the targets are week
+# <= 1.25x, year <= 1.5x, status <= 2x.
 #   bench/events.sh [BUILD_DIR] [RUNS]      (needs python3 and a C compiler; not part of ctest)
 set -eu
 . "$(dirname "$0")/setup.sh"
@@ -21,18 +22,18 @@ for request in week year; do
   echo "$request: $count events in the answer"
 done
 
-measure() { "$work/median_run" "$runs" "$@" | cut -d' ' -f1,2; }
+measure() { "$work/median_run" "$runs" "$@" | cut -d' ' -f1-3; }
 floor=$(measure "$work/none" "$work/read_floor" "$work/data/calendars")
 week=$(measure "$work/week.json" "$reader")
 year=$(measure "$work/year.json" "$reader")
 truefloor=$(measure "$work/none" /bin/true)
 status=$(measure "$work/status.json" "$reader")
 
-printf '\n%-28s %10s %10s %8s %8s %7s\n' "median of $runs runs" "wall us" "cpu us" "x wall" "x cpu" target
-row() {  # name "wall cpu" "floor wall floor cpu" target
+printf '\n%-28s %10s %10s %8s %8s %7s %9s\n' "median of $runs runs" "wall us" "cpu us" "x wall" "x cpu" target "peak MiB"
+row() {  # name "wall cpu peak" "floor wall floor cpu floor peak" target
   echo "$2 $3" | awk -v name="$1" -v target="$4" '{
-    printf "%-28s %10d %10d %8s %8s %7s\n", name, $1, $2,
-      (target == "" ? "" : sprintf("%.2f", $1 / $3)), (target == "" ? "" : sprintf("%.2f", $2 / ($4 > 0 ? $4 : 1))), target }'
+    printf "%-28s %10d %10d %8s %8s %7s %9.1f\n", name, $1, $2,
+      (target == "" ? "" : sprintf("%.2f", $1 / $4)), (target == "" ? "" : sprintf("%.2f", $2 / ($5 > 0 ? $5 : 1))), target, $3 / 1024 }'
 }
 row "read every file (floor)" "$floor" "$floor" ""
 row "events, one week" "$week" "$floor" "1.25x"
