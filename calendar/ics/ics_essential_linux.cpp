@@ -24,7 +24,8 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
   size_t eventStart = 0;                 // where the VEVENT being copied began in `kept`
   int calendars = 0;                     // VCALENDARs open in `kept`
   std::string zoneId;
-  int depth = 0;  // components open in `kept`
+  int zoneDepth = 0;  // components open inside the VTIMEZONE being copied
+  int depth = 0;      // components open in `kept`
   std::string line;
   bool cut = false;
   while (nextContentLine(lines, line, icsLineTextLimit, cut)) {
@@ -41,8 +42,14 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
     if (!inEvent) {
       inEvent = begin && icsComponentIs(line, "VEVENT");
       nesting = 0;
-      if (begin && zone) zoneStart = kept.size(), zoneId.clear();
-      if (zoneStart != std::string::npos && equalsNoCase(name, "TZID") && value) zoneId = *value;
+      if (begin && zone) zoneStart = kept.size(), zoneId.clear(), zoneDepth = -1;
+      if (zoneStart != std::string::npos)
+        zoneDepth = begin ? zoneDepth + 1 : end ? std::max(0, zoneDepth - 1) : zoneDepth;
+      // libical knows a zone by its own first TZID that is not blank, not by one of a part of it.
+      bool blank = !value || value->find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+      if (zoneStart != std::string::npos && zoneDepth == 0 && zoneId.empty() &&
+          equalsNoCase(name, "TZID") && !blank)
+        zoneId = *value;
       // Outside events only the calendars and their zones are read: tasks with attachments,
       // calendar properties and lines after the calendar's end never reach libical.
       bool calendar = (begin || end) && icsComponentIs(line, "VCALENDAR");

@@ -38,6 +38,7 @@ struct Reading {
   std::string rdates;                  // its RDATE lines, for libical should one be odd
   bool rdatesOdd = false;              // an RDATE line that is not read here was seen
   bool inZone = false;
+  int zoneDepth = 0;  // components open inside the zone
   std::string zone, zoneId;
 };
 
@@ -59,10 +60,13 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
     return;
   }
   bool zone = icsComponentIs(line, "VTIMEZONE");
-  if (begin && zone) r.inZone = true, r.zone.clear(), r.zoneId.clear();
+  if (begin && zone) r.inZone = true, r.zone.clear(), r.zoneId.clear(), r.zoneDepth = -1;
   if (!r.inZone) return;
+  r.zoneDepth = begin ? r.zoneDepth + 1 : end ? std::max(0, r.zoneDepth - 1) : r.zoneDepth;
+  // libical knows a zone by its own first TZID that is not blank, not by one of a part of it.
   auto value = icsValueOf(line);
-  if (equalsNoCase(icsNameOf(line), "TZID") && value) r.zoneId = zoneIdOf(*value);
+  if (r.zoneDepth == 0 && r.zoneId.empty() && equalsNoCase(icsNameOf(line), "TZID") && value)
+    r.zoneId = zoneIdOf(*value);
   keepLine(r.zone, line);
   if (!end || !zone) return;
   r.inZone = false;

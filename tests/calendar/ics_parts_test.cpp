@@ -99,6 +99,19 @@ TEST_F(IcsPartsTest, SameAsTheWholeReading) {
            "END:VTIMEZONE\r\n"
            "BEGIN:VEVENT\r\nUID:z\r\nDTSTART;TZID=\"A,B\":20240610T090000\r\n"
            "END:VEVENT\r\n"));
+  // libical knows a zone by its own first TZID that is not blank, never by one inside a part of
+  // it: here the file's only zone is "Custom" each time.
+  const char* custom =
+      "BEGIN:VEVENT\r\nUID:c\r\nDTSTART;TZID=Custom:20240610T090000\r\nEND:VEVENT\r\n";
+  auto zoneOf = [](const std::string& head, const std::string& part) {
+    return "BEGIN:VTIMEZONE\r\n" + head + "BEGIN:STANDARD\r\n" + part +
+           "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\n"
+           "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+  };
+  texts.push_back(wrap(zoneOf("TZID:Custom\r\n", "TZID:Inner\r\n") + custom));
+  texts.push_back(wrap(zoneOf("TZID:Custom\r\n", "TZID:Europe/Berlin\r\n") + custom));
+  texts.push_back(wrap(zoneOf("TZID:\r\nTZID: \t\r\nTZID:Custom\r\n", "") + custom));
+  texts.push_back(wrap(zoneOf("TZID:Custom\r\nTZID:Other\r\n", "") + custom));
   // libical reads a zone's TZID without white space at its ends.
   for (const char* tzid : {"Office ", "Office\f", " Office", "Office\t\v"})
     texts.push_back(wrap(std::string("BEGIN:VTIMEZONE\r\nTZID:") + tzid +
