@@ -50,6 +50,7 @@ struct Pending {
   std::uint64_t place;
   size_t series;
   IcsInstance instance;
+  ScanSeconds earliest;  // its candidate's: at or before every occurrence of a file unchanged
   bool operator>(const Pending& other) const {
     return std::tie(start, folder, file, place, series) >
            std::tie(other.start, other.folder, other.file, other.place, other.series);
@@ -234,7 +235,8 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
         auto first = nextOccurrence(read[i], start, end);
         if (!first) continue;  // nothing in the range: its memory goes now
         series.push_back(std::move(read[i]));
-        queue.push({first->start, file.folder, file.file, places[i], series.size() - 1, *first});
+        queue.push({first->start, file.folder, file.file, places[i], series.size() - 1, *first,
+                    file.earliest});
       }
       std::vector<size_t>().swap(file.indexes);
       std::vector<IcsWrittenDates>().swap(file.written);
@@ -244,12 +246,15 @@ void searchFolders(Instant start, Instant end, const std::vector<CalendarFolder>
     queue.pop();
     IcsSeries& source = series[next.series];
     // A file read again when the merge reaches it may have changed since its scan: an occurrence
-    // that it now gives before one already taken is left out, and the answer stays in order.
-    bool late = taken && next.start < lastTaken;
+    // that it now gives before one already taken is left out, and the answer stays in order. Only
+    // one before its scanned bound: a series of a file unchanged may give one start after a later
+    // one (instances moved onto a skipped hour), and every occurrence of it is answered.
+    bool late = taken && next.start < lastTaken && scanSecondsOf(next.start, false) < next.earliest;
     if (!late && !take(occurrenceEvent(source, next.instance))) return;
-    if (!late) taken = true, lastTaken = next.start;
+    if (!late) taken = true, lastTaken = std::max(lastTaken, next.start);
     if (auto more = nextOccurrence(source, start, end))
-      queue.push({more->start, next.folder, next.file, next.place, next.series, *more});
+      queue.push(
+          {more->start, next.folder, next.file, next.place, next.series, *more, next.earliest});
     else
       source = IcsSeries{};
   }

@@ -2,6 +2,7 @@
 // large inline attachments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,27 @@ TEST_F(IcsFilesTest, FilesChangedDuringTheSearchKeepTheOrder) {
                 });
   EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
   EXPECT_EQ(titles, (std::vector<std::string>{"First", "Last"}));
+}
+
+// A file that does not change gives every occurrence, even one that its series gives after a
+// later one: instances half an hour apart moved (RANGE=THISANDFUTURE) onto the day that skips
+// 02:00 to 03:00 in Berlin, where 02:00 and 02:30 are read as 03:00 and 03:30.
+TEST_F(IcsFilesTest, AnUnchangedFileGivesEveryOccurrence) {
+  write("moved.ics",
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:m\r\nDTSTART;TZID=Europe/Berlin:20240329T013000\r\n"
+        "DURATION:PT10M\r\nRRULE:FREQ=MINUTELY;INTERVAL=30;COUNT=6\r\nSUMMARY:Half-hourly\r\n"
+        "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:m\r\n"
+        "RECURRENCE-ID;TZID=Europe/Berlin;RANGE=THISANDFUTURE:20240329T013000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20240331T013000\r\nDURATION:PT10M\r\nSUMMARY:Moved\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+  std::vector<std::string> starts;
+  for (const Event& e :
+       collect(at("2024-03-30T00:00:00"), at("2024-04-01T00:00:00"), {{&calendar, folder}}))
+    starts.push_back(text(e.startDate));
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<std::string>{"2024-03-31T00:30:00Z", "2024-03-31T01:00:00Z",
+                                              "2024-03-31T01:00:00Z", "2024-03-31T01:30:00Z",
+                                              "2024-03-31T01:30:00Z", "2024-03-31T02:00:00Z"}));
 }
 
 // Events of one start come in the order of their files' names, whatever order the folder lists
