@@ -1,6 +1,5 @@
 // Reading the VEVENTs of one file into series: what libical parses, turned into instants.
 #include <algorithm>
-#include <functional>
 #include <map>
 
 #include "ical_linux.h"
@@ -159,27 +158,6 @@ std::optional<IcsSeries> futureWindow(const std::shared_ptr<IcsDocument>& docume
   return window;
 }
 
-// Whether a series of `all` is read in a zone that the file's own tree holds (not one of the
-// system's or kept for the process): the tree must then live as long as its series.
-bool readInFileZone(const std::vector<IcsSeries>& all,
-                    const std::vector<icalcomponent*>& calendars) {
-  std::vector<const icaltimezone*> own;
-  for (icalcomponent* calendar : calendars) {
-    for (icalcomponent* c =
-             ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-         c; c = ical().icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-      icalproperty* property = ical().icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
-      const char* tzid = property ? ical().icalproperty_get_tzid(property) : nullptr;
-      if (tzid && *tzid) own.push_back(ical().icalcomponent_get_timezone(calendar, tzid));
-    }
-  }
-  std::sort(own.begin(), own.end(), std::less<>());
-  return std::any_of(all.begin(), all.end(), [&](const IcsSeries& series) {
-    return series.zone && std::binary_search(own.begin(), own.end(), series.zone,
-                                             std::less<const icaltimezone*>());
-  });
-}
-
 // Where the series of a window go in the order of a file: after every event, by their series'
 // place, then in order of RECURRENCE-ID.
 constexpr std::uint64_t windowPlaces = std::uint64_t{1} << 62;
@@ -253,7 +231,9 @@ std::vector<IcsSeries> readDocument(const std::string& text, const Calendar& cal
   }
   // Most files' zones are the system's or kept for the process: their trees go now, not when
   // their last series is walked, so that memory follows the series and not the files read.
-  if (!readInFileZone(all, calendars))
+  bool ownZone = std::any_of(all.begin(), all.end(),
+                             [](const IcsSeries& series) { return isFileZone(series.zone); });
+  if (!ownZone)
     for (IcsSeries& series : all) series.document.reset();
   return all;
 }

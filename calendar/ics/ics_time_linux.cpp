@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -259,6 +260,13 @@ std::optional<std::int64_t> partsReach(icaltimezone* zone) {
   return reach;
 }
 
+// The zones of the file being read as libical gives them for their TZIDs, sorted: those left
+// the file's own, and those that a kept copy stands for.
+std::vector<const icaltimezone*>& ownZones() {
+  static std::vector<const icaltimezone*> zones;
+  return zones;
+}
+
 // The zones that shareFileZones gave for the VCALENDARs of the file being read, by TZID.
 std::map<std::pair<icalcomponent*, std::string>, icaltimezone*>& fileZones() {
   static std::map<std::pair<icalcomponent*, std::string>, icaltimezone*> zones;
@@ -270,6 +278,7 @@ std::map<std::pair<icalcomponent*, std::string>, icaltimezone*>& fileZones() {
 void shareFileZones(const std::vector<icalcomponent*>& calendars,
                     bool (*ordinary)(icalcomponent* zone)) {
   fileZones().clear();
+  ownZones().clear();
   for (icalcomponent* calendar : calendars) {
     for (icalcomponent* c =
              ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
@@ -282,8 +291,15 @@ void shareFileZones(const std::vector<icalcomponent*>& calendars,
       icalcomponent* component = own ? ical().icaltimezone_get_component(own) : nullptr;
       icaltimezone* kept = component && ordinary(component) ? keptZone(component) : nullptr;
       if (kept) fileZones()[{calendar, tzid}] = kept;
+      if (own) ownZones().push_back(own);
     }
   }
+  std::sort(ownZones().begin(), ownZones().end(), std::less<>());
+}
+
+bool isFileZone(const icaltimezone* zone) {
+  return zone && std::binary_search(ownZones().begin(), ownZones().end(), zone,
+                                    std::less<const icaltimezone*>());
 }
 
 icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar) {

@@ -21,6 +21,9 @@ icaltimezone* zoneForTzid(const char* tzid, icalcomponent* calendar);
 // once. Other zones, and those past the process's bound of copies, stay the file's own.
 void shareFileZones(const std::vector<icalcomponent*>& calendars,
                     bool (*ordinary)(icalcomponent* zone));
+// Whether `zone` is one of the file's own, of the VCALENDARs of the last shareFileZones call:
+// it lives as long as the file's parsed tree.
+bool isFileZone(const icaltimezone* zone);
 
 // The farthest that a wall time of `zone` (null: local time) lies from its instant, in seconds:
 // the largest offset that the zone's STANDARD and DAYLIGHT parts name, two days for local time.

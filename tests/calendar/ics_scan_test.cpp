@@ -16,6 +16,20 @@ namespace {
 constexpr ScanSeconds june2024 = 1717200000;  // 2024-06-01T00:00:00Z
 constexpr ScanSeconds day = 86400;
 
+// Whether two scans found the same: every event's span, UID key and completeness, the zones'
+// reach and every field of the shape.
+bool sameScan(const IcsFileScan& a, const IcsFileScan& b) {
+  bool events = a.events.size() == b.events.size();
+  for (size_t i = 0; events && i < a.events.size(); ++i)
+    events = a.events[i].earliest == b.events[i].earliest &&
+             a.events[i].latest == b.events[i].latest && a.events[i].uid == b.events[i].uid &&
+             a.events[i].complete == b.events[i].complete;
+  const IcsShape &x = a.shape, &y = b.shape;
+  return events && a.zoneReach == b.zoneReach && x.plain == y.plain && x.zones == y.zones &&
+         x.depth == y.depth && x.calendarSeen == y.calendarSeen && x.bareSeen == y.bareSeen &&
+         std::equal(x.open, x.open + x.depth, y.open);
+}
+
 // Whether a file with these VEVENT lines may touch the week from 2024-06-01.
 bool touchesWeek(const std::string& eventLines) {
   std::string text =
@@ -134,15 +148,6 @@ TEST(IcsScanTest, ScansFilesAsTexts) {
   std::string lf = crlf, cr = crlf;
   for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
   for (size_t at; (at = cr.find("\r\n")) != std::string::npos;) cr.replace(at, 2, "\r");
-  auto same = [](const IcsFileScan& a, const IcsFileScan& b) {
-    bool events = a.events.size() == b.events.size();
-    for (size_t i = 0; events && i < a.events.size(); ++i)
-      events = a.events[i].earliest == b.events[i].earliest &&
-               a.events[i].latest == b.events[i].latest && a.events[i].uid == b.events[i].uid &&
-               a.events[i].complete == b.events[i].complete;
-    return events && a.zoneReach == b.zoneReach && a.shape.plain == b.shape.plain &&
-           a.shape.zones == b.shape.zones && a.shape.depth == b.shape.depth;
-  };
   for (const std::string& text : {crlf, lf, cr, crlf.substr(0, crlf.size() - 1)}) {
     for (size_t before = 65400; before <= 65540; before += 7) {
       std::string content = "X-PAD:" + std::string(before, 'p') + "\r\n" + text;
@@ -152,7 +157,7 @@ TEST(IcsScanTest, ScansFilesAsTexts) {
       ASSERT_EQ(expected.events.size(), 1u);
       std::ofstream(path, std::ios::binary) << content;
       ASSERT_TRUE(readIcsFile(path, true, [&](IcsLines& lines) { scanEvents(lines, read); }));
-      EXPECT_TRUE(same(read, expected)) << text << " after " << before;
+      EXPECT_TRUE(sameScan(read, expected)) << text << " after " << before;
     }
   }
   std::filesystem::remove_all(folder);
@@ -164,17 +169,6 @@ TEST(IcsScanTest, ScansFilesAsTexts) {
 // those bytes' lines another line: a fold, or the LF that makes a CR a CRLF. Here that line is a
 // zone's offset: "+010" cannot be read and leaves the span unbounded, "+0100" is an hour.
 TEST(IcsScanTest, FilesThatBeginAlikeScanAsAlone) {
-  auto same = [](const IcsFileScan& a, const IcsFileScan& b) {
-    bool events = a.events.size() == b.events.size();
-    for (size_t i = 0; events && i < a.events.size(); ++i)
-      events = a.events[i].earliest == b.events[i].earliest &&
-               a.events[i].latest == b.events[i].latest && a.events[i].uid == b.events[i].uid &&
-               a.events[i].complete == b.events[i].complete;
-    const IcsShape &x = a.shape, &y = b.shape;
-    return events && a.zoneReach == b.zoneReach && x.plain == y.plain && x.zones == y.zones &&
-           x.depth == y.depth && x.calendarSeen == y.calendarSeen && x.bareSeen == y.bareSeen &&
-           std::equal(x.open, x.open + x.depth, y.open);
-  };
   auto scanOf = [](const std::string& text) {
     IcsLines lines = linesOfText(text);
     IcsFileScan scan;
@@ -201,7 +195,7 @@ TEST(IcsScanTest, FilesThatBeginAlikeScanAsAlone) {
     IcsFileScan alone = scanOf("BEGIN:VCALENDAR\r\nX-OTHER:1\r\n" + event);
     alone = scanOf(c.next);
     scanOf(c.first);
-    EXPECT_TRUE(same(scanOf(c.next), alone)) << c.next;
+    EXPECT_TRUE(sameScan(scanOf(c.next), alone)) << c.next;
   }
   EXPECT_EQ(scanOf(head + "\r\n 0\r\n" + event).zoneReach, 3600);
 }
