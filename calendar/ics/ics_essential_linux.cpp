@@ -34,7 +34,6 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
     if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\0') continue;
     size_t stop = icsNameEnd(line);
     std::string_view name = icsNameOf(line);
-    auto value = icsValueOf(line);
     bool named = stop != std::string_view::npos;
     bool begin = named && equalsNoCase(name, "BEGIN"), end = named && equalsNoCase(name, "END");
     bool zone = icsComponentIs(line, "VTIMEZONE");
@@ -43,13 +42,10 @@ std::string essentialText(IcsLines& lines, bool (*zoneKnown)(const std::string& 
       inEvent = begin && icsComponentIs(line, "VEVENT");
       nesting = 0;
       if (begin && zone) zoneStart = kept.size(), zoneId.clear(), zoneDepth = -1;
-      if (zoneStart != std::string::npos)
-        zoneDepth = begin ? zoneDepth + 1 : end ? std::max(0, zoneDepth - 1) : zoneDepth;
-      // libical knows a zone by its own first TZID that is not blank, not by one of a part of it.
-      bool blank = !value || value->find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-      if (zoneStart != std::string::npos && zoneDepth == 0 && zoneId.empty() &&
-          equalsNoCase(name, "TZID") && !blank)
-        zoneId = *value;
+      if (zoneStart != std::string::npos) {
+        auto tzid = icsZoneTzid(line, name, begin, end, zoneDepth);
+        if (tzid && zoneId.empty()) zoneId = *tzid;
+      }
       // Outside events only the calendars and their zones are read: tasks with attachments,
       // calendar properties and lines after the calendar's end never reach libical.
       bool calendar = (begin || end) && icsComponentIs(line, "VCALENDAR");

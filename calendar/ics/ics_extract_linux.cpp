@@ -62,11 +62,8 @@ void readOutside(Reading& r, std::string& line, bool begin, bool end, const std:
   bool zone = icsComponentIs(line, "VTIMEZONE");
   if (begin && zone) r.inZone = true, r.zone.clear(), r.zoneId.clear(), r.zoneDepth = -1;
   if (!r.inZone) return;
-  r.zoneDepth = begin ? r.zoneDepth + 1 : end ? std::max(0, r.zoneDepth - 1) : r.zoneDepth;
-  // libical knows a zone by its own first TZID that is not blank, not by one of a part of it.
-  auto value = icsValueOf(line);
-  if (r.zoneDepth == 0 && r.zoneId.empty() && equalsNoCase(icsNameOf(line), "TZID") && value)
-    r.zoneId = zoneIdOf(*value);
+  auto tzid = icsZoneTzid(line, icsNameOf(line), begin, end, r.zoneDepth);
+  if (tzid && r.zoneId.empty()) r.zoneId = zoneIdOf(*tzid);
   keepLine(r.zone, line);
   if (!end || !zone) return;
   r.inZone = false;

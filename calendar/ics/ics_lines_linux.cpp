@@ -292,3 +292,14 @@ std::optional<std::string_view> icsValueOf(std::string_view line) {
   }
   return std::nullopt;
 }
+
+std::optional<std::string_view> icsZoneTzid(std::string_view line, std::string_view name,
+                                            bool begin, bool end, int& depth) {
+  depth = begin ? depth + 1 : end ? std::max(0, depth - 1) : depth;
+  if (depth != 0 || !equalsNoCase(name, "TZID")) return std::nullopt;
+  auto value = icsValueOf(line);
+  // libical drops a TZID of white space alone.
+  if (!value || value->find_first_not_of(" \t\n\v\f\r") == std::string_view::npos)
+    return std::nullopt;
+  return value;
+}

@@ -152,6 +152,12 @@ std::string_view icsNameOf(std::string_view line);
 bool icsComponentIs(std::string_view line, std::string_view kind);
 std::optional<std::string_view> icsValueOf(std::string_view line);
 
+// A line of a VTIMEZONE, from its BEGIN line on (`name`: icsNameOf; `depth`: the components open
+// inside the zone, -1 before that BEGIN line). Its value when it is a TZID of the zone itself
+// that is not blank: libical knows a zone by the first of these, never by one of a part of it.
+std::optional<std::string_view> icsZoneTzid(std::string_view line, std::string_view name,
+                                            bool begin, bool end, int& depth);
+
 // Inline: the scan compares a few names on most lines of every file.
 inline bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
